@@ -1,6 +1,6 @@
 #include "app/inifile.h"
 
-#include "app/apperror.h"
+#include "base/apperror.h"
 #include "identity/cp1251.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "app/messages.h"
 
-#include "app/apperror.h"
+#include "base/apperror.h"
 
 #include <QApplication>
 #include <QGuiApplication>

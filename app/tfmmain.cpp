@@ -1,6 +1,6 @@
 #include "app/tfmmain.h"
 
-#include "app/apperror.h"
+#include "base/apperror.h"
 #include "app/links.h"
 #include "app/messages.h"
 #include "app/proxysettings.h"

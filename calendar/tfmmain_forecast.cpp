@@ -2,7 +2,7 @@
 // stored forecast, its birth-date limit, the navigation menu and the reload.
 #include "app/tfmmain.h"
 
-#include "app/apperror.h"
+#include "base/apperror.h"
 #include "app/messages.h"
 #include "calendar/forecastview.h"
 #include "calendar/mxdatetime.h"

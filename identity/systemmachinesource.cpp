@@ -1,6 +1,6 @@
 #include "identity/systemmachinesource.h"
 
-#include "app/apperror.h"
+#include "base/apperror.h"
 
 #ifdef _WIN32
 #include "identity/winmachinereaders.h"

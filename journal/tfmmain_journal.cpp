@@ -1,6 +1,6 @@
 // The journal of the main window: the grid over the journal dataset, its
 // refresh, and the writes that add, mark and delete days.
-#include "app/apperror.h"
+#include "base/apperror.h"
 #include "app/dateedit.h"
 #include "app/messages.h"
 #include "app/tfmmain.h"

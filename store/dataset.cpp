@@ -1,6 +1,6 @@
 #include "store/dataset.h"
 
-#include "app/apperror.h"
+#include "base/apperror.h"
 #include "store/sqlitestatement.h"
 
 #include <QFileInfo>

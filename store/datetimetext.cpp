@@ -1,6 +1,6 @@
 #include "store/datetimetext.h"
 
-#include "app/apperror.h"
+#include "base/apperror.h"
 
 #include <QRegularExpression>
 

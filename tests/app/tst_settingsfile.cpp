@@ -1,4 +1,4 @@
-#include "app/apperror.h"
+#include "base/apperror.h"
 #include "app/settingsfile.h"
 #include "identity/cp1251.h"
 #include "testfiles.h"

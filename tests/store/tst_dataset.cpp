@@ -1,4 +1,4 @@
-#include "app/apperror.h"
+#include "base/apperror.h"
 #include "store/dataset.h"
 #include "store/forecastmap.h"
 #include "store/schema.h"

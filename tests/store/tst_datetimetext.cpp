@@ -1,4 +1,4 @@
-#include "app/apperror.h"
+#include "base/apperror.h"
 #include "store/datetimetext.h"
 
 #include <QtTest>

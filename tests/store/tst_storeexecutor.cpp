@@ -1,4 +1,4 @@
-#include "app/apperror.h"
+#include "base/apperror.h"
 #include "store/schema.h"
 #include "store/storeexecutor.h"
 #include "testdb.h"

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+// The day text "YYYY-MM-DD" that the journal, the stored forecast and the
+// wire all use: four-digit year, two-digit month and day.
+namespace DayText {
+
+QString format(const QDate& day);
+// The day of a text that is exactly "YYYY-MM-DD" and names a real day;
+// an invalid date for anything else.
+QDate parse(QStringView text);
+
+} // namespace DayText
