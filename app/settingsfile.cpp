@@ -1,7 +1,7 @@
 #include "app/settingsfile.h"
 
 #include "app/inifile.h"
-#include "store/datetimetext.h"
+#include "base/datetimetext.h"
 
 #include <QFileInfo>
 

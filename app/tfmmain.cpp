@@ -2,12 +2,12 @@
 
 #include "base/apperror.h"
 #include "app/links.h"
-#include "app/messages.h"
+#include "widgets/messages.h"
 #include "app/proxysettings.h"
 #include "app/version.h"
 #include "identity/base64.h"
 #include "identity/cp1251.h"
-#include "store/datetimetext.h"
+#include "base/datetimetext.h"
 #include "store/schema.h"
 #include "ui_tfmmain.h"
 

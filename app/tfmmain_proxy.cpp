@@ -1,6 +1,6 @@
 // The proxy controls of the main window: they write the settings file only on
 // the user's own changes, and hand the settings in force to the transport.
-#include "app/messages.h"
+#include "widgets/messages.h"
 #include "app/proxysettings.h"
 #include "app/tfmmain.h"
 #include "identity/base64.h"

@@ -1,7 +1,7 @@
 #include "journal/badday.h"
 
-#include "app/dateedit.h"
-#include "app/messages.h"
+#include "widgets/dateedit.h"
+#include "widgets/messages.h"
 #include "journal/daycheck.h"
 #include "ui_badday.h"
 

@@ -4,7 +4,7 @@
 // forecast, so it never touches the user's own files.
 #include "app/application.h"
 #include "app/tfmmain.h"
-#include "store/datetimetext.h"
+#include "base/datetimetext.h"
 #include "store/schema.h"
 #include "store/storeexecutor.h"
 #include "ui_tfmmain.h"

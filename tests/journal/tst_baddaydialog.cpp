@@ -1,4 +1,4 @@
-#include "app/dateedit.h"
+#include "widgets/dateedit.h"
 #include "journal/badday.h"
 #include "messagerecorder.h"
 

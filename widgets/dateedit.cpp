@@ -1,7 +1,7 @@
-#include "app/dateedit.h"
+#include "widgets/dateedit.h"
 
-#include "app/messages.h"
-#include "store/datetimetext.h"
+#include "widgets/messages.h"
+#include "base/datetimetext.h"
 
 #include <QCalendarWidget>
 #include <QFocusEvent>

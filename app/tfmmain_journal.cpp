@@ -1,8 +1,8 @@
 // The journal of the main window: the grid over the journal dataset, its
 // refresh, and the writes that add, mark and delete days.
 #include "base/apperror.h"
-#include "app/dateedit.h"
-#include "app/messages.h"
+#include "widgets/dateedit.h"
+#include "widgets/messages.h"
 #include "app/tfmmain.h"
 #include "journal/badday.h"
 #include "journal/journalmodel.h"

@@ -1,5 +1,5 @@
 #include "base/apperror.h"
-#include "store/datetimetext.h"
+#include "base/datetimetext.h"
 
 #include <QtTest>
 

@@ -1,6 +1,6 @@
 // The forecast page: the calendar's settings, luck styles from the stored
 // forecast, the birth-date limit, the popup navigation and the reload.
-#include "app/dateedit.h"
+#include "widgets/dateedit.h"
 #include "app/programpaths.h"
 #include "app/tfmmain.h"
 #include "calendar/forecastview.h"

@@ -1,4 +1,4 @@
-#include "store/datetimetext.h"
+#include "base/datetimetext.h"
 
 #include "base/apperror.h"
 

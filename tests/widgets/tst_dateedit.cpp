@@ -1,4 +1,4 @@
-#include "app/dateedit.h"
+#include "widgets/dateedit.h"
 #include "messagerecorder.h"
 
 #include <QLineEdit>

@@ -3,7 +3,7 @@
 #include "app/tfmmain.h"
 #include "app/version.h"
 #include "messagerecorder.h"
-#include "store/datetimetext.h"
+#include "base/datetimetext.h"
 #include "store/schema.h"
 #include "testdb.h"
 #include "ui_tfmmain.h"

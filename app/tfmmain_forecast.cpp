@@ -3,7 +3,7 @@
 #include "app/tfmmain.h"
 
 #include "base/apperror.h"
-#include "app/messages.h"
+#include "widgets/messages.h"
 #include "calendar/forecastview.h"
 #include "calendar/mxdatetime.h"
 #include "ui_tfmmain.h"

@@ -1,4 +1,4 @@
-#include "app/dateedit.h"
+#include "widgets/dateedit.h"
 #include "app/programpaths.h"
 #include "app/tfmmain.h"
 #include "journal/badday.h"
