@@ -2,12 +2,31 @@
 
 #include "app/inifile.h"
 #include "base/datetimetext.h"
+#include "identity/base64.h"
+#include "identity/cp1251.h"
 
 #include <QFileInfo>
 
 namespace {
 
 const QString kSection = QStringLiteral("Settings");
+const QString kUseProxy = QStringLiteral("UseProxy");
+const QString kProxy = QStringLiteral("Proxy");
+const QString kProxyPort = QStringLiteral("ProxyPort");
+const QString kProxyLogin = QStringLiteral("ProxyLogin");
+const QString kProxyPassword = QStringLiteral("ProxyPassword");
+const QString kAgree = QStringLiteral("Agree");
+const QString kLastDate = QStringLiteral("LastDate");
+
+QString encodePassword(const QString& password)
+{
+    return QString::fromLatin1(Base64Encode(Cp1251::encode(password)));
+}
+
+QString decodePassword(const QString& stored)
+{
+    return Cp1251::decode(Base64Decode(Cp1251::encode(stored)));
+}
 
 // A whole number as the original read it: decimal with an optional sign, or
 // hexadecimal after "0x"/"0X"; anything else is no number.
@@ -39,6 +58,53 @@ QString SettingsFile::pathForExecutable(const QString& executablePath)
     if (dot > 0)
         name.truncate(dot);
     return info.absolutePath() + QLatin1Char('/') + name + QStringLiteral(".ini");
+}
+
+ProxySettings SettingsFile::proxy() const
+{
+    ProxySettings proxy;
+    proxy.useProxy = readBool(kUseProxy, false);
+    proxy.host = readString(kProxy, QString());
+    proxy.port = readString(kProxyPort, QStringLiteral("80"));
+    proxy.login = readString(kProxyLogin, QString());
+    proxy.password = decodePassword(readString(kProxyPassword, QStringLiteral("=")));
+    return proxy;
+}
+
+void SettingsFile::writeProxy(const ProxySettings& proxy)
+{
+    writeStrings({
+        {kUseProxy, proxy.useProxy ? QStringLiteral("1") : QStringLiteral("0")},
+        {kProxy, proxy.host},
+        {kProxyPort, proxy.port},
+        {kProxyLogin, proxy.login},
+        {kProxyPassword, encodePassword(proxy.password)},
+    });
+}
+
+void SettingsFile::writeUseProxy(bool use)
+{
+    writeBool(kUseProxy, use);
+}
+
+bool SettingsFile::agree() const
+{
+    return readBool(kAgree, false);
+}
+
+void SettingsFile::writeAgree(bool agree)
+{
+    writeBool(kAgree, agree);
+}
+
+QDate SettingsFile::lastDate(const QDate& defaultValue) const
+{
+    return readDate(kLastDate, defaultValue);
+}
+
+void SettingsFile::writeLastDate(const QDate& day)
+{
+    writeDate(kLastDate, day);
 }
 
 QString SettingsFile::readString(const QString& key, const QString& defaultValue) const

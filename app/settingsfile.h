@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/proxysettings.h"
+
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -17,6 +19,20 @@ public:
     static QString pathForExecutable(const QString& executablePath);
 
     const QString& path() const { return m_path; }
+
+    // The program's keys, typed, with their defaults.
+    ProxySettings proxy() const;
+    // All five proxy keys in one write, in the file's order; the password is
+    // stored as Base64 of its Windows-1251 bytes.
+    void writeProxy(const ProxySettings& proxy);
+    void writeUseProxy(bool use);
+    bool agree() const;
+    void writeAgree(bool agree);
+    // The day last entered, the preset of the next entry.
+    QDate lastDate(const QDate& defaultValue) const;
+    void writeLastDate(const QDate& day);
+
+    // The untyped access beneath.
 
     QString readString(const QString& key, const QString& defaultValue) const;
     bool readBool(const QString& key, bool defaultValue) const;

@@ -5,9 +5,8 @@
 #include "widgets/messages.h"
 #include "app/proxysettings.h"
 #include "app/version.h"
-#include "identity/base64.h"
-#include "identity/cp1251.h"
 #include "base/datetimetext.h"
+#include "store/localstore.h"
 #include "store/schema.h"
 #include "ui_tfmmain.h"
 
@@ -158,14 +157,13 @@ void TfmMain::FormCreate()
 
 void TfmMain::loadSettings()
 {
-    ui->chkProxy->setChecked(m_settings.readBool(QStringLiteral("UseProxy"), false));
-    ui->edProxy->setText(m_settings.readString(QStringLiteral("Proxy"), QString()));
-    ui->edPort->setText(m_settings.readString(QStringLiteral("ProxyPort"), QStringLiteral("80")));
-    ui->edLogin->setText(m_settings.readString(QStringLiteral("ProxyLogin"), QString()));
-    const QString password =
-        m_settings.readString(QStringLiteral("ProxyPassword"), QStringLiteral("="));
-    ui->edPassword->setText(Cp1251::decode(Base64Decode(Cp1251::encode(password))));
-    ui->chkAgree->setChecked(m_settings.readBool(QStringLiteral("Agree"), false));
+    const ProxySettings proxy = m_settings.proxy();
+    ui->chkProxy->setChecked(proxy.useProxy);
+    ui->edProxy->setText(proxy.host);
+    ui->edPort->setText(proxy.port);
+    ui->edLogin->setText(proxy.login);
+    ui->edPassword->setText(proxy.password);
+    ui->chkAgree->setChecked(m_settings.agree());
 }
 
 void TfmMain::createMissingTables()
@@ -181,9 +179,7 @@ void TfmMain::loadAccount()
 {
     try {
         Query2.setConnection(&DB1);
-        Query2.close();
-        Query2.setSql(QStringLiteral("SELECT * FROM user;"));
-        Query2.open();
+        LocalStore::openAccount(Query2);
         if (Query2.isEmpty()) {
             ui->edBD->setDateTime(QDateTime::currentDateTime());
             return;
@@ -201,14 +197,9 @@ void TfmMain::loadStoredForecast()
 {
     try {
         Query3.setConnection(&DB1);
-        Query3.close();
-        Query3.setSql(QStringLiteral("SELECT * FROM forecast;"));
-        Query3.open();
+        LocalStore::loadForecast(Query3, m_forecastMap);
         if (!Query3.isEmpty() && ui->chkAgree->isChecked())
             ui->PageControl1->setCurrentIndex(3);
-        for (Query3.first(); !Query3.eof(); Query3.next())
-            m_forecastMap.append(Query3.fieldText(QStringLiteral("date")),
-                                 Query3.fieldInt(QStringLiteral("level")));
     } catch (const AppError& e) {
         Messages::error(e.message());
     }
@@ -253,8 +244,7 @@ void TfmMain::chkAgreeClick()
     // Only the user's change is stored; start-up setting the box writes nothing.
     if (!ui->chkAgree->hasFocus())
         return;
-    Messages::guarded(
-        [&] { m_settings.writeBool(QStringLiteral("Agree"), ui->chkAgree->isChecked()); });
+    Messages::guarded([&] { m_settings.writeAgree(ui->chkAgree->isChecked()); });
 }
 
 void TfmMain::SpeedButton1Click()

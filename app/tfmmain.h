@@ -4,6 +4,7 @@
 #include "app/settingsfile.h"
 #include "store/dataset.h"
 #include "store/forecastmap.h"
+#include "store/localstore.h"
 #include "store/storeexecutor.h"
 
 #include <QDate>
@@ -81,6 +82,7 @@ private:
     ProgramPaths m_paths;
     SettingsFile m_settings;
     StoreExecutor m_store;
+    LocalStore m_local{m_store};
     SqliteConnection DB1;
     Dataset Query1;
     Dataset Query2;

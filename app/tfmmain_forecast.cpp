@@ -6,6 +6,7 @@
 #include "widgets/messages.h"
 #include "calendar/forecastview.h"
 #include "calendar/mxdatetime.h"
+#include "store/localstore.h"
 #include "ui_tfmmain.h"
 
 #include <QMenu>
@@ -90,17 +91,7 @@ void TfmMain::btForecastClick()
 
 void TfmMain::ReloadForecast()
 {
-    try {
-        Query3.close();
-        Query3.setSql(QStringLiteral("SELECT * FROM forecast;"));
-        Query3.open();
-        m_forecastMap.clear();
-        for (Query3.first(); !Query3.eof(); Query3.next())
-            m_forecastMap.append(Query3.fieldText(QStringLiteral("date")),
-                                 Query3.fieldInt(QStringLiteral("level")));
-        // The repaint refreshes the calendar, which asks for every day's luck again.
-        ui->calForecast->repaint();
-    } catch (const AppError& e) {
-        Messages::error(e.message());
-    }
+    Messages::attempt([&] { LocalStore::loadForecast(Query3, m_forecastMap); });
+    // The repaint refreshes the calendar, which asks for every day's luck again.
+    ui->calForecast->repaint();
 }

@@ -1,49 +1,17 @@
 // The journal of the main window: the grid over the journal dataset, its
 // refresh, and the writes that add, mark and delete days.
-#include "base/apperror.h"
-#include "widgets/dateedit.h"
-#include "widgets/messages.h"
 #include "app/tfmmain.h"
+#include "base/apperror.h"
+#include "base/daytext.h"
 #include "journal/badday.h"
 #include "journal/journalmodel.h"
 #include "journal/levelbardelegate.h"
+#include "store/localstore.h"
 #include "ui_tfmmain.h"
+#include "widgets/dateedit.h"
+#include "widgets/messages.h"
 
 #include <QHeaderView>
-#include <QSlider>
-#include <functional>
-
-namespace {
-
-const QString deleteDay = QStringLiteral("DELETE FROM stat WHERE date=?;");
-const QString insertDay = QStringLiteral("INSERT INTO stat (date, level, chkbox) VALUES (?,?,0);");
-
-QString dayText(const QDate& day)
-{
-    return day.toString(QStringLiteral("yyyy-MM-dd"));
-}
-
-// One write: begin, the statements, commit. On failure the transaction is rolled
-// back, so the next write can begin again, and the message is shown.
-bool writeInTransaction(StoreExecutor& store, const std::function<void()>& statements)
-{
-    try {
-        store.begin();
-        statements();
-        store.commit();
-        return true;
-    } catch (const AppError& e) {
-        try {
-            store.rollback();
-        } catch (const AppError&) {
-            // Nothing was open (the begin itself failed); the first message is the one to show.
-        }
-        Messages::error(e.message());
-        return false;
-    }
-}
-
-} // namespace
 
 void TfmMain::setupJournalGrid()
 {
@@ -98,16 +66,12 @@ void TfmMain::RefreshJournal()
         if (Query1.isOpen() && !Query1.isEmpty() && !Query1.eof())
             currentDate = Query1.fieldText(QStringLiteral("date"));
 
-        Query1.close();
-        Query1.setSql(QStringLiteral("SELECT count(*) as cnt FROM stat WHERE (abs(50-level)>25);"));
-        Query1.open();
-        m_unusualDayCount = Query1.fieldInt(QStringLiteral("cnt"));
+        m_unusualDayCount = LocalStore::unusualDayCount(DB1);
         ui->btCheckCompatimle->setEnabled(m_unusualDayCount >= 3);
         ui->btUnCompat->setEnabled(m_unusualDayCount >= 4);
 
-        Query1.close();
-        Query1.setSql(QStringLiteral("SELECT * FROM stat ORDER BY date DESC;"));
-        Query1.open();
+        // Reopening replaces the rows in one go: the grid is reset once.
+        LocalStore::openJournal(Query1);
         if (!currentDate.isEmpty())
             Query1.locate(QStringLiteral("date"), currentDate);
         syncJournalCursorToGrid();
@@ -123,26 +87,15 @@ void TfmMain::btAddDateClick()
     int level = 0;
     {
         TfmBadDay dialog([this] { return ui->edBD->dateTime(); }, this);
-        dialog.edBadDay()->setDate(
-            m_settings.readDate(QStringLiteral("LastDate"), QDate::currentDate()));
+        dialog.edBadDay()->setDate(m_settings.lastDate(QDate::currentDate()));
         accepted = dialog.exec() == QDialog::Accepted;
-        day = dialog.edBadDay()->date();
-        level = dialog.tbLevel()->value() * 25;
+        day = dialog.day();
+        level = dialog.level();
     }
-    if (accepted) {
-        const bool stored = writeInTransaction(m_store, [&] {
-            m_store.execute(deleteDay, {dayText(day)});
-            m_store.execute(insertDay, {dayText(day), level});
-        });
-        if (stored) {
-            // The day is stored already; a settings file that cannot be written
-            // only costs the preset of the next entry.
-            try {
-                m_settings.writeDate(QStringLiteral("LastDate"), day);
-            } catch (const AppError& e) {
-                Messages::error(e.message());
-            }
-        }
+    if (accepted && Messages::attempt([&] { m_local.storeDay(DayText::format(day), level); })) {
+        // The day is stored already; a settings file that cannot be written
+        // only costs the preset of the next entry.
+        Messages::attempt([&] { m_settings.writeLastDate(day); });
     }
     RefreshJournal();
 }
@@ -150,40 +103,27 @@ void TfmMain::btAddDateClick()
 void TfmMain::Grid1DBTableView1Column3PropertiesEditValueChanged(int row)
 {
     // The click made the row current; its mark is the stored one, so toggle from that.
-    try {
+    Messages::attempt([&] {
         Query1.setCurrentRow(row);
-        const int mark = Query1.fieldInt(QStringLiteral("chkbox")) == 0 ? 1 : 0;
-        const QString date = Query1.fieldText(QStringLiteral("date"));
-        writeInTransaction(m_store, [&] {
-            m_store.execute(QStringLiteral("UPDATE stat SET chkbox=? WHERE date=?;"), {mark, date});
-        });
-    } catch (const AppError& e) {
-        Messages::error(e.message());
-    }
+        const bool marked = Query1.fieldInt(QStringLiteral("chkbox")) != 0;
+        m_local.setMark(Query1.fieldText(QStringLiteral("date")), !marked);
+    });
     RefreshJournal();
 }
 
 void TfmMain::btDelCheckedClick()
 {
-    writeInTransaction(m_store, [&] {
-        m_store.execute(QStringLiteral("DELETE FROM stat WHERE chkbox=1;"));
-        m_store.execute(QStringLiteral("UPDATE user SET compatible = 0;"));
-    });
+    Messages::attempt([&] { m_local.deleteMarkedDays(); });
     RefreshJournal();
 }
 
 void TfmMain::StoreStatDay(const QString& date, const QString& level)
 {
-    writeInTransaction(m_store, [&] {
-        m_store.execute(deleteDay, {date});
-        m_store.execute(insertDay, {date, level});
-    });
+    Messages::attempt([&] { m_local.storeDay(date, level); });
 }
 
 void TfmMain::MarkStatDay(const QString& date)
 {
-    writeInTransaction(m_store, [&] {
-        m_store.execute(QStringLiteral("UPDATE stat SET chkbox=1 WHERE date=?;"), {date});
-    });
+    Messages::attempt([&] { m_local.setMark(date, true); });
     RefreshJournal();
 }

@@ -3,16 +3,13 @@
 #include "widgets/messages.h"
 #include "app/proxysettings.h"
 #include "app/tfmmain.h"
-#include "identity/base64.h"
-#include "identity/cp1251.h"
 #include "ui_tfmmain.h"
 
 void TfmMain::chkProxyClick()
 {
     // Start-up sets the box without focus: that must not write the file back.
     if (ui->chkProxy->hasFocus()) {
-        Messages::guarded(
-            [&] { m_settings.writeBool(QStringLiteral("UseProxy"), ui->chkProxy->isChecked()); });
+        Messages::guarded([&] { m_settings.writeUseProxy(ui->chkProxy->isChecked()); });
     }
     ui->grProxy->setEnabled(ui->chkProxy->isChecked());
 }
@@ -24,17 +21,7 @@ void TfmMain::edProxyPropertiesChange()
         return;
     // All five keys every time, so the file matches the controls after each keystroke.
     const ProxySettings proxy = proxySettings();
-    Messages::guarded([&] {
-        m_settings.writeStrings({
-            {QStringLiteral("UseProxy"),
-             proxy.useProxy ? QStringLiteral("1") : QStringLiteral("0")},
-            {QStringLiteral("Proxy"), proxy.host},
-            {QStringLiteral("ProxyPort"), proxy.port},
-            {QStringLiteral("ProxyLogin"), proxy.login},
-            {QStringLiteral("ProxyPassword"),
-             QString::fromLatin1(Base64Encode(Cp1251::encode(proxy.password)))},
-        });
-    });
+    Messages::guarded([&] { m_settings.writeProxy(proxy); });
 }
 
 ProxySettings TfmMain::proxySettings() const

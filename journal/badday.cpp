@@ -10,6 +10,9 @@
 
 namespace {
 
+// The five steps of the track are levels 0, 25, 50, 75 and 100.
+constexpr int LevelStep = 25;
+
 // A click on the track moves the thumb straight to the clicked step instead
 // of paging towards it.
 class LevelTrackStyle : public QProxyStyle
@@ -90,4 +93,14 @@ void TfmBadDay::edBadDayExit()
         return;
     Messages::warning(refusal);
     ui->edBadDay->setDate(QDate::currentDate());
+}
+
+QDate TfmBadDay::day() const
+{
+    return edBadDay()->date();
+}
+
+int TfmBadDay::level() const
+{
+    return tbLevel()->value() * LevelStep;
 }

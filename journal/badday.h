@@ -25,6 +25,11 @@ public:
     DateEdit* edBadDay() const;
     QSlider* tbLevel() const;
 
+    // What the dialog stands for once accepted: the day and its luck level
+    // (0 for the worst step up to 100 for the best).
+    QDate day() const;
+    int level() const;
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 

@@ -104,4 +104,15 @@ void guarded(const std::function<void()>& handler)
     }
 }
 
+bool attempt(const std::function<void()>& step)
+{
+    try {
+        step();
+        return true;
+    } catch (const AppError& e) {
+        error(e.message());
+        return false;
+    }
+}
+
 } // namespace Messages

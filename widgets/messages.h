@@ -46,4 +46,8 @@ public:
 // display and ends only that handler. Exceptions must not cross Qt's event loop.
 void guarded(const std::function<void()>& handler);
 
+// Runs one step whose failure the user is told of in an error message and
+// the handler goes on; true when it succeeded.
+bool attempt(const std::function<void()>& step);
+
 } // namespace Messages
