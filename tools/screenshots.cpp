@@ -5,6 +5,8 @@
 #include "app/application.h"
 #include "app/tfmmain.h"
 #include "base/datetimetext.h"
+#include "base/daytext.h"
+#include "store/localstore.h"
 #include "store/schema.h"
 #include "store/storeexecutor.h"
 #include "ui_tfmmain.h"
@@ -22,24 +24,26 @@ void seed(const ProgramPaths& paths)
     if (settings.open(QIODevice::WriteOnly))
         settings.write("[Settings]\r\nAgree=1\r\n");
 
-    StoreExecutor store;
-    store.open(paths.database());
-    Schema::createMissingTables(store);
-    store.execute(QStringLiteral("INSERT INTO user VALUES (?, 0, 72);"),
-                  {DateTimeText::formatDateTime(QDateTime(QDate(1980, 5, 15), QTime(10, 30)))});
+    StoreExecutor executor;
+    executor.open(paths.database());
+    Schema::createMissingTables(executor);
+    LocalStore store(executor);
+    store.replaceAccount(
+        DateTimeText::formatDateTime(QDateTime(QDate(1980, 5, 15), QTime(10, 30))));
+    store.setCompatible(72);
     const int levels[] = {0, 100, 50, 100, 0, 75, 25, 100, 0, 100, 50, 0};
     QDate day(2026, 11, 29);
     for (int level : levels) {
-        store.execute(QStringLiteral("INSERT INTO stat VALUES (?, ?, ?);"),
-                      {day.toString(Qt::ISODate), level, level == 75 ? 1 : 0});
+        store.storeDay(DayText::format(day), level);
+        if (level == 75)
+            store.setMark(DayText::format(day), true);
         day = day.addDays(-23);
     }
     const QDate first(QDate::currentDate().year(), QDate::currentDate().month(), 1);
     for (int i = 0; i < first.daysInMonth(); ++i) {
         const int level = (i * 37) % 100;
         if (level >= 85 || level < 15)
-            store.execute(QStringLiteral("INSERT INTO forecast VALUES (?, ?);"),
-                          {first.addDays(i).toString(Qt::ISODate), level});
+            store.storeForecastDay(DayText::format(first.addDays(i)), level);
     }
 }
 
