@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <QStringView>
 #include <optional>
@@ -35,6 +36,10 @@ struct MarkedDay
 
 // A level or percentage: one to three decimal digits, 0 to 100, nothing else.
 std::optional<int> levelValue(QStringView text);
+
+// "YYYY-MM-DD HH:NN:SS" on a 24-hour clock, or the date alone meaning
+// midnight; an invalid date-time for anything else (local time).
+QDateTime dateTimeValue(QStringView text);
 
 // The text without leading and trailing blanks and control characters (every
 // character up to U+0020), so a carriage return before a line feed is dropped too.
