@@ -1,0 +1,57 @@
+#include "exchange/wiretypes.h"
+
+#include "base/daytext.h"
+
+namespace Wire {
+
+std::optional<int> levelValue(QStringView text)
+{
+    if (text.isEmpty() || text.size() > 3)
+        return std::nullopt;
+    int value = 0;
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        value = value * 10 + (c.unicode() - '0');
+    }
+    if (value > 100)
+        return std::nullopt;
+    return value;
+}
+
+QDateTime dateTimeValue(QStringView text)
+{
+    const QDate day = DayText::parse(text.left(10));
+    if (!day.isValid())
+        return {};
+    if (text.size() == 10)
+        return QDateTime(day, QTime(0, 0));
+    if (text.size() != 19 || text[10] != QLatin1Char(' ') || text[13] != QLatin1Char(':') ||
+        text[16] != QLatin1Char(':'))
+        return {};
+    int parts[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        const QChar high = text[11 + 3 * i];
+        const QChar low = text[12 + 3 * i];
+        if (high < u'0' || high > u'9' || low < u'0' || low > u'9')
+            return {};
+        parts[i] = (high.unicode() - '0') * 10 + (low.unicode() - '0');
+    }
+    const QTime time(parts[0], parts[1], parts[2]);
+    if (!time.isValid())
+        return {};
+    return QDateTime(day, time);
+}
+
+QStringView trimControls(QStringView text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text[begin].unicode() <= 0x20)
+        ++begin;
+    while (end > begin && text[end - 1].unicode() <= 0x20)
+        --end;
+    return text.sliced(begin, end - begin);
+}
+
+} // namespace Wire
