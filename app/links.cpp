@@ -1,13 +1,15 @@
 #include "app/links.h"
 
+#include "exchange/wiretypes.h"
+
 #include <QDesktopServices>
 #include <QUrl>
 
 namespace Links {
 
-QString homePage()
+QString homePage(const QString& productSite)
 {
-    return QLatin1String(ProductSiteAddress) + QStringLiteral("/products/Selvane.htm");
+    return productSite + QLatin1String(Wire::kProductPagePath);
 }
 
 QString forumPage()

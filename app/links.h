@@ -6,12 +6,12 @@
 // The product's addresses shown on the About page and opened by its buttons.
 namespace Links {
 
-inline constexpr char ProductSiteAddress[] = "http://www.example.org";
 inline constexpr char ForumAddress[] = "http://forum.example.org";
 inline constexpr char AuthorMailAddress[] = "author@example.org";
 inline constexpr char AuthorName[] = "Мирон Лесовой";
 
-QString homePage();
+// The product page on the product site ("http://host[:port]").
+QString homePage(const QString& productSite);
 QString forumPage();
 QString mailToAuthor(const QString& versionText);
 // Hands an address to the desktop, which picks the browser or mail program.

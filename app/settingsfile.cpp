@@ -17,6 +17,22 @@ const QString kProxyLogin = QStringLiteral("ProxyLogin");
 const QString kProxyPassword = QStringLiteral("ProxyPassword");
 const QString kAgree = QStringLiteral("Agree");
 const QString kLastDate = QStringLiteral("LastDate");
+const QString kServerAddress = QStringLiteral("ServerAddress");
+const QString kProductSiteAddress = QStringLiteral("ProductSiteAddress");
+
+// An address given as a bare host gets the scheme the exchange speaks; a
+// trailing slash would double the one every path starts with.
+QString normalisedAddress(QString address)
+{
+    address = address.trimmed();
+    if (address.isEmpty())
+        address = SettingsFile::defaultServerAddress();
+    if (!address.contains(QLatin1String("://")))
+        address.prepend(QStringLiteral("http://"));
+    while (address.endsWith(QLatin1Char('/')))
+        address.chop(1);
+    return address;
+}
 
 QString encodePassword(const QString& password)
 {
@@ -105,6 +121,21 @@ QDate SettingsFile::lastDate(const QDate& defaultValue) const
 void SettingsFile::writeLastDate(const QDate& day)
 {
     writeDate(kLastDate, day);
+}
+
+QString SettingsFile::defaultServerAddress()
+{
+    return QStringLiteral("http://127.0.0.1:8290");
+}
+
+QString SettingsFile::serverAddress() const
+{
+    return normalisedAddress(readString(kServerAddress, QString()));
+}
+
+QString SettingsFile::productSiteAddress() const
+{
+    return normalisedAddress(readString(kProductSiteAddress, QString()));
 }
 
 QString SettingsFile::readString(const QString& key, const QString& defaultValue) const

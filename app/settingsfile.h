@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/proxysettings.h"
+#include "exchange/proxysettings.h"
 
 #include <QDate>
 #include <QList>
@@ -31,6 +31,12 @@ public:
     // The day last entered, the preset of the next entry.
     QDate lastDate(const QDate& defaultValue) const;
     void writeLastDate(const QDate& day);
+
+    // Where the exchange server and the product page live ("http://host[:port]");
+    // read only, the companion server on this machine by default.
+    QString serverAddress() const;
+    QString productSiteAddress() const;
+    static QString defaultServerAddress();
 
     // The untyped access beneath.
 

@@ -3,7 +3,7 @@
 #include "base/apperror.h"
 #include "app/links.h"
 #include "widgets/messages.h"
-#include "app/proxysettings.h"
+#include "exchange/proxysettings.h"
 #include "app/version.h"
 #include "base/datetimetext.h"
 #include "store/localstore.h"
@@ -58,6 +58,8 @@ TfmMain::TfmMain(const ProgramPaths& paths, QWidget* parent)
       m_settings(paths.settingsFile)
 {
     registerPictures();
+    m_serverAddress = m_settings.serverAddress();
+    m_productSiteAddress = m_settings.productSiteAddress();
     // The window's font; where it is missing, its metric twin stands in.
     QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
     QFont windowFont(QStringLiteral("MS Sans Serif"));
@@ -82,6 +84,7 @@ TfmMain::TfmMain(const ProgramPaths& paths, QWidget* parent)
     connect(ui->btDelChecked, &QPushButton::clicked, this, &TfmMain::btDelCheckedClick);
     setupJournalGrid();
     setupForecastView();
+    setupExchange();
 
     FormCreate();
     if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -112,7 +115,7 @@ void TfmMain::setupStaticContent()
         QString::fromUtf8(Links::AuthorName),
         QStringLiteral("email: ") + QLatin1String(Links::AuthorMailAddress),
         QString(),
-        QStringLiteral("Домашняя страница: ") + Links::homePage(),
+        QStringLiteral("Домашняя страница: ") + Links::homePage(m_productSiteAddress),
         QStringLiteral("Форум программы: ") + Links::forumPage(),
     };
     ui->cxMemo1->setPlainText(about.join(QLatin1Char('\n')));
@@ -225,7 +228,9 @@ void TfmMain::FormDestroy()
 void TfmMain::PageControl1Change(int index)
 {
     if (index == 4) {
-        // The update notice arrives with the server exchange.
+        // The About page needs no agreement; it announces a newer version once a run.
+        if (!m_updateChecked)
+            startUpdateCheck();
         return;
     }
     if (index > 0 && !ui->chkAgree->isChecked()) {
@@ -249,7 +254,7 @@ void TfmMain::chkAgreeClick()
 
 void TfmMain::SpeedButton1Click()
 {
-    Links::open(Links::homePage());
+    Links::open(Links::homePage(m_productSiteAddress));
 }
 
 void TfmMain::SpeedButton2Click()

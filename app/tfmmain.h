@@ -14,9 +14,21 @@
 namespace Ui {
 class TfmMain;
 }
+class HttpClient;
 class JournalModel;
 class QMenu;
+struct HttpOutcome;
 struct ProxySettings;
+
+// Which request on the server client is outstanding, or was issued last.
+enum class RequestKind
+{
+    CreateAccount,
+    DeleteAccount,
+    CompatibilityCheck,
+    MarkIncompatible,
+    Forecast
+};
 
 // The one main window: five pages, the journal, the account and proxy settings,
 // the forecast calendar. Slots carry the handler names the design uses; each is
@@ -41,6 +53,10 @@ public:
     void ReloadForecast();
     // The proxy settings in force, read before each request.
     ProxySettings proxySettings() const;
+    // The two HTTP clients: the exchange server's scripts and the product page.
+    HttpClient& httpCli1() const { return *HttpCli1; }
+    HttpClient& httpCV() const { return *HttpCV; }
+    RequestKind requestKind() const { return m_requestKind; }
 
 public slots:
     // Start-up and lifecycle (app/tfmmain.cpp)
@@ -52,11 +68,17 @@ public slots:
     // Proxy settings (app/tfmmain_proxy.cpp)
     void chkProxyClick();
     void edProxyPropertiesChange();
-    // Journal (journal/tfmmain_journal.cpp)
+    // Account (app/tfmmain_account.cpp)
+    void btCreateAccClick();
+    void btDelAccClick();
+    // Server checks of the journal (app/tfmmain_check.cpp)
+    void btCheckCompatimleClick();
+    void btUnCompatClick();
+    // Journal (app/tfmmain_journal.cpp)
     void btAddDateClick();
     void Grid1DBTableView1Column3PropertiesEditValueChanged(int row);
     void btDelCheckedClick();
-    // Forecast view (calendar/tfmmain_forecast.cpp)
+    // Forecast view (app/tfmmain_forecast.cpp)
     void calForecastClick();
     void MTodayClick();
     void MNextMonthClick();
@@ -64,6 +86,7 @@ public slots:
     void MNextYearClick();
     void PrevYearClick();
     void btForecastClick();
+    void MRequestClick();
 
 private:
     void setupStaticContent();
@@ -77,6 +100,23 @@ private:
     void setupJournalGrid();
     void setupForecastView();
     void syncJournalCursorToGrid();
+
+    // The exchange (app/tfmmain_exchange.cpp)
+    void setupExchange();
+    void IssuePost(const char* path, const QByteArray& body, RequestKind kind);
+    void HttpCli1RequestDone(const HttpOutcome& outcome);
+    void dispatchAnswer(const QString& answerBody);
+    void startUpdateCheck();
+    void HttpCVRequestDone(const HttpOutcome& outcome);
+    void reopenAccount();
+    QString journalText();
+    // The percentage of a check or marking answer; false when it is not one.
+    void storePercentage(const QString& valueText);
+    // Answers, each given the answer body.
+    void createAccountAnswer(const QString& body);
+    void checkAnswer(const QString& body);
+    void markingAnswer(const QString& body);
+    void forecastAnswer(const QString& body);
 
     std::unique_ptr<Ui::TfmMain> ui;
     ProgramPaths m_paths;
@@ -92,5 +132,10 @@ private:
     QMenu* PopupMenu1 = nullptr;
     QString m_formCaption;
     bool m_updateChecked = false;
+    HttpClient* HttpCli1 = nullptr;
+    HttpClient* HttpCV = nullptr;
+    RequestKind m_requestKind = RequestKind::CreateAccount;
+    QString m_serverAddress;
+    QString m_productSiteAddress;
     int m_unusualDayCount = 0;
 };

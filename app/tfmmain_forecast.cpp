@@ -5,7 +5,12 @@
 #include "base/apperror.h"
 #include "widgets/messages.h"
 #include "calendar/forecastview.h"
+#include "base/daytext.h"
 #include "calendar/mxdatetime.h"
+#include "exchange/wireanswers.h"
+#include "exchange/wirerequests.h"
+#include "exchange/wiretypes.h"
+#include "identity/accountkey.h"
 #include "store/localstore.h"
 #include "ui_tfmmain.h"
 
@@ -32,7 +37,7 @@ void TfmMain::setupForecastView()
         action->setObjectName(QLatin1String(name));
         connect(action, &QAction::triggered, this, slot);
     };
-    item("MRequest", QStringLiteral("Запросить прогноз на месяц"), &TfmMain::btForecastClick);
+    item("MRequest", QStringLiteral("Запросить прогноз на месяц"), &TfmMain::MRequestClick);
     PopupMenu1->addSeparator()->setObjectName(QStringLiteral("N2"));
     item("MToday", QStringLiteral("Сегодня"), &TfmMain::MTodayClick);
     item("MNextMonth", QStringLiteral("Следующий месяц"), &TfmMain::MNextMonthClick);
@@ -86,7 +91,31 @@ void TfmMain::PrevYearClick()
 
 void TfmMain::btForecastClick()
 {
-    // The forecast request arrives with the server exchange.
+    Messages::WaitCursor busy;
+    Messages::attempt([&] {
+        IssuePost(Wire::kForecastPath,
+                  Wire::forecastBody(MakeAccountKey(),
+                                     Wire::monthText(ui->calForecast->GetDate())),
+                  RequestKind::Forecast);
+    });
+}
+
+void TfmMain::MRequestClick()
+{
+    btForecastClick();
+}
+
+void TfmMain::forecastAnswer(const QString& body)
+{
+    const Wire::ForecastAnswer answer = Wire::parseForecastAnswer(body);
+    if (!answer.hasResult)
+        return;
+    for (const Wire::DayLevel& day : answer.days)
+        Messages::attempt(
+            [&] { m_local.storeForecastDay(DayText::format(day.day), day.level); });
+    ReloadForecast();
+    if (answer.faults.any())
+        Messages::error(Wire::faultMessage(answer.faults));
 }
 
 void TfmMain::ReloadForecast()

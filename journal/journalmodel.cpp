@@ -65,6 +65,8 @@ QVariant JournalModel::headerData(int section, Qt::Orientation orientation, int 
 
 Qt::ItemFlags JournalModel::flags(const QModelIndex& index) const
 {
+    if (!index.isValid())
+        return Qt::NoItemFlags;
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     if (index.column() == MarkColumn)
         flags |= Qt::ItemIsUserCheckable;

@@ -1,0 +1,88 @@
+// The account page: creating the account on the exchange server from the
+// birth date, removing it with every local day, and the server's answer.
+#include "app/tfmmain.h"
+#include "base/apperror.h"
+#include "base/datetimetext.h"
+#include "base/daytext.h"
+#include "exchange/wireanswers.h"
+#include "exchange/wirerequests.h"
+#include "exchange/wiretypes.h"
+#include "identity/accountkey.h"
+#include "store/localstore.h"
+#include "ui_tfmmain.h"
+#include "widgets/dateedit.h"
+#include "widgets/messages.h"
+
+namespace {
+
+constexpr qint64 HundredYearsInDays = 36500;
+
+} // namespace
+
+void TfmMain::btCreateAccClick()
+{
+    const QDateTime birth = ui->edBD->dateTime();
+    const QDateTime today(QDate::currentDate(), QTime(0, 0));
+    if (birth.isValid() && birth > today) {
+        Messages::warning(QStringLiteral("Дата рождения не может быть больше текущей даты!"));
+        return;
+    }
+    // A cleared date counts as one hundreds of years back.
+    if (!birth.isValid() || birth.msecsTo(today) > HundredYearsInDays * 24 * 3600 * 1000) {
+        Messages::warning(QStringLiteral("Не может быть, что бы Вам было больше 100 лет!"));
+        return;
+    }
+    Messages::WaitCursor busy;
+    // The local row is written first and stays whatever the server answers.
+    Messages::attempt([&] { m_local.replaceAccount(DateTimeText::formatDateTime(birth)); });
+    reopenAccount();
+    Messages::attempt([&] {
+        IssuePost(Wire::kAccountPath,
+                  Wire::createAccountBody(Wire::birthdayText(birth), MakeAccountKey()),
+                  RequestKind::CreateAccount);
+    });
+}
+
+void TfmMain::btDelAccClick()
+{
+    if (!Messages::confirm(QStringLiteral(
+            "Вместе с учетной записью будет удалена и вся статистика необычных дней.\n"
+            "Вы действительно хотите удалить учетную запись?")))
+        return;
+    // The local data goes first, whatever the server will answer.
+    Messages::attempt([&] { m_local.deleteEverything(); });
+    Messages::WaitCursor busy;
+    RefreshJournal();
+    reopenAccount();
+    ReloadForecast();
+    Messages::attempt([&] {
+        IssuePost(Wire::kAccountPath, Wire::deleteAccountBody(MakeAccountKey()),
+                  RequestKind::DeleteAccount);
+    });
+}
+
+void TfmMain::createAccountAnswer(const QString& body)
+{
+    const Wire::AccountAnswer answer = Wire::parseAccountAnswer(body);
+    if (answer.birthday)
+        ui->edBD->setDateTime(*answer.birthday);
+    if (answer.compatible) {
+        Messages::attempt([&] {
+            const int percent = Wire::percentValue(*answer.compatible);
+            // The server's percentage is shown even when the local row cannot take it.
+            struct ShowPercent
+            {
+                QProgressBar* bar;
+                int value;
+                ~ShowPercent() { bar->setValue(value); }
+            } show{ui->prCompatible, percent};
+            m_local.setCompatible(percent);
+        });
+    }
+    for (const Wire::DayLevel& day : answer.journal)
+        StoreStatDay(DayText::format(day.day), QString::number(day.level));
+    if (answer.hasJournal)
+        RefreshJournal();
+    if (answer.faults.any())
+        Messages::error(Wire::faultMessage(answer.faults));
+}

@@ -1,0 +1,112 @@
+#include "exchange/httpclient.h"
+
+#include "base/apperror.h"
+
+#include <QNetworkProxy>
+#include <QNetworkReply>
+
+namespace {
+
+QNetworkProxy proxyFor(const ProxySettings& settings)
+{
+    // An explicit "no proxy" keeps an http_proxy of the environment from
+    // rerouting a request the user sent direct.
+    if (!settings.useProxy || settings.host.trimmed().isEmpty())
+        return QNetworkProxy(QNetworkProxy::NoProxy);
+    bool ok = false;
+    const ushort port = settings.port.trimmed().toUShort(&ok);
+    if (!ok || port == 0)
+        throw AppError(QStringLiteral("Неверный порт прокси-сервера: «%1»").arg(settings.port));
+    return QNetworkProxy(QNetworkProxy::HttpProxy, settings.host.trimmed(), port, settings.login,
+                         settings.password);
+}
+
+} // namespace
+
+HttpClient::HttpClient(std::chrono::milliseconds transferTimeout, QObject* parent)
+    : QObject(parent), m_timeout(transferTimeout)
+{
+}
+
+HttpClient::~HttpClient()
+{
+    if (m_reply) {
+        m_reply->disconnect(this);
+        m_reply->abort();
+    }
+}
+
+QNetworkRequest HttpClient::prepare(const QUrl& url, const ProxySettings& proxy)
+{
+    if (isBusy())
+        throw AppError(QStringLiteral("HTTP component is busy"));
+    m_manager.setProxy(proxyFor(proxy));
+    QNetworkRequest request(url);
+    request.setRawHeader("User-Agent", "Mozilla/4.0 (compatible; ICS)");
+    request.setRawHeader("Accept", "image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*");
+    request.setRawHeader("Pragma", "no-cache");
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
+                         QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    request.setTransferTimeout(int(m_timeout.count()));
+    return request;
+}
+
+void HttpClient::post(const QUrl& url, const QByteArray& body, const ProxySettings& proxy)
+{
+    QNetworkRequest request = prepare(url, proxy);
+    request.setRawHeader("Content-Type", "application/x-www-form-urlencoded");
+    watch(m_manager.post(request, body));
+}
+
+void HttpClient::get(const QUrl& url, const ProxySettings& proxy)
+{
+    watch(m_manager.get(prepare(url, proxy)));
+}
+
+void HttpClient::watch(QNetworkReply* reply)
+{
+    m_reply = reply;
+    m_body.clear();
+    m_tooLarge = false;
+    connect(reply, &QNetworkReply::readyRead, this, &HttpClient::readSome);
+    // Queued, so a reply that fails at once still reports through the event loop.
+    connect(reply, &QNetworkReply::finished, this, &HttpClient::finish, Qt::QueuedConnection);
+}
+
+void HttpClient::readSome()
+{
+    if (!m_reply || m_tooLarge)
+        return;
+    m_body += m_reply->read(MaxAnswerBytes + 1 - m_body.size());
+    if (m_body.size() > MaxAnswerBytes) {
+        m_tooLarge = true;
+        m_reply->abort();
+    }
+}
+
+void HttpClient::finish()
+{
+    QNetworkReply* reply = m_reply;
+    if (!reply)
+        return;
+    readSome();
+    HttpOutcome outcome;
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (m_tooLarge) {
+        outcome.errorCode = AnswerTooLargeCode;
+    } else if (!status.isValid()) {
+        // No status line came back: the failure lies below HTTP.
+        outcome.errorCode = reply->error() == QNetworkReply::NoError
+                                ? quint16(QNetworkReply::UnknownNetworkError)
+                                : quint16(reply->error());
+    } else {
+        outcome.status = status.toInt();
+        outcome.reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+        outcome.body = std::move(m_body);
+    }
+    m_body.clear();
+    m_reply = nullptr;
+    reply->deleteLater();
+    emit requestDone(outcome);
+}

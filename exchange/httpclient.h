@@ -1,0 +1,66 @@
+#pragma once
+
+#include "exchange/proxysettings.h"
+
+#include <QByteArray>
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <chrono>
+
+class QNetworkReply;
+
+// How one request ended. A transport failure (refused, reset, cut short,
+// timed out, too large) has no status line and a non-zero error code; any
+// answer with a status line has errorCode 0, whatever the status.
+struct HttpOutcome
+{
+    quint16 errorCode = 0;
+    int status = 0;
+    QString reason;
+    QByteArray body;
+};
+
+// One asynchronous HTTP client: at most one request outstanding, the proxy
+// of the moment on every request, the browser-like headers the exchange
+// server has always seen, and a transfer time-out so a server that never
+// answers cannot keep the client busy for the rest of the run.
+class HttpClient : public QObject
+{
+    Q_OBJECT
+public:
+    // Answers larger than this end as a transport failure.
+    static constexpr qint64 MaxAnswerBytes = 4 * 1024 * 1024;
+    // The error code of an answer cut off at MaxAnswerBytes.
+    static constexpr quint16 AnswerTooLargeCode = 0xFFFF;
+
+    explicit HttpClient(std::chrono::milliseconds transferTimeout, QObject* parent = nullptr);
+    ~HttpClient() override;
+
+    bool isBusy() const { return !m_reply.isNull(); }
+    void setTransferTimeout(std::chrono::milliseconds timeout) { m_timeout = timeout; }
+
+    // Both throw AppError "HTTP component is busy" while a request is
+    // outstanding, leaving it undisturbed, and AppError for a proxy port that
+    // is not a port number.
+    void post(const QUrl& url, const QByteArray& body, const ProxySettings& proxy);
+    void get(const QUrl& url, const ProxySettings& proxy);
+
+signals:
+    // Always delivered later through the event loop, never from post()/get().
+    void requestDone(const HttpOutcome& outcome);
+
+private:
+    QNetworkRequest prepare(const QUrl& url, const ProxySettings& proxy);
+    void watch(QNetworkReply* reply);
+    void readSome();
+    void finish();
+
+    QNetworkAccessManager m_manager;
+    QPointer<QNetworkReply> m_reply;
+    QByteArray m_body;
+    bool m_tooLarge = false;
+    std::chrono::milliseconds m_timeout;
+};
