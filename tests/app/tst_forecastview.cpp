@@ -1,19 +1,15 @@
 // The forecast page: the calendar's settings, luck styles from the stored
 // forecast, the birth-date limit, the popup navigation and the reload.
-#include "widgets/dateedit.h"
-#include "app/programpaths.h"
 #include "app/tfmmain.h"
 #include "calendar/forecastview.h"
 #include "calendar/mxdatetime.h"
-#include "messagerecorder.h"
-#include "testdb.h"
+#include "mainwindowfixture.h"
 #include "ui_tfmmain.h"
+#include "widgets/dateedit.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
-#include <QFile>
 #include <QMenu>
-#include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
 
@@ -78,16 +74,17 @@ private:
     void openWindow(const QString& birthday = QStringLiteral("15.05.1980 10:30:00"));
     void addForecast(const QString& date, const QString& level);
     TmxCalendar* calendar() const { return ui->calForecast; }
+    TestDb& db() { return m_fixture->folder.db(); }
+    MessageRecorder& messages() { return m_fixture->messages; }
+    TfmMain& window() { return m_fixture->window(); }
     QAction* action(const char* name) const
     {
-        return m_window->findChild<QMenu*>(QStringLiteral("PopupMenu1"))
+        return m_fixture->window()
+            .findChild<QMenu*>(QStringLiteral("PopupMenu1"))
             ->findChild<QAction*>(QLatin1String(name));
     }
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<TestDb> m_db;
-    std::unique_ptr<MessageRecorder> m_messages;
-    std::unique_ptr<TfmMain> m_window;
+    std::unique_ptr<MainWindowFixture> m_fixture;
     Ui::TfmMain* ui = nullptr;
 };
 
@@ -99,36 +96,21 @@ void TestForecastView::initTestCase()
 void TestForecastView::init()
 {
     mx::setCurrentDate(QDate(2012, 4, 28));
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    m_messages = std::make_unique<MessageRecorder>();
-    QFile settings(m_dir->filePath(QStringLiteral("selvane.ini")));
-    QVERIFY(settings.open(QIODevice::WriteOnly));
-    settings.write("[Settings]\r\nAgree=1\r\n");
-    settings.close();
-    m_db = std::make_unique<TestDb>(m_dir->filePath(QStringLiteral("bl.db")));
-    m_db->exec(QStringLiteral(
-        "CREATE TABLE user (birthday VARCHAR, gender INTEGER, compatible INTEGER);"
-        "CREATE TABLE stat (date VARCHAR primary key, level NUMERIC, chkBox NUMERIC);"
-        "CREATE TABLE forecast (date VARCHAR primary key, level NUMERIC);"));
+    m_fixture = std::make_unique<MainWindowFixture>();
+    m_fixture->folder.writeSettings("Agree=1\r\n");
+    m_fixture->folder.seed();
 }
 
 void TestForecastView::cleanup()
 {
-    m_window.reset();
-    m_db.reset();
-    m_messages.reset();
-    m_dir.reset();
+    m_fixture.reset();
     mx::setCurrentDate(QDate());
 }
 
 void TestForecastView::openWindow(const QString& birthday)
 {
-    m_db->exec(QStringLiteral("INSERT INTO user VALUES ('%1', 1, 95);").arg(birthday));
-    m_window = std::make_unique<TfmMain>(ProgramPaths::forFolder(m_dir->path() + QLatin1Char('/')));
-    ui = m_window->form();
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    m_fixture->folder.seedAccount(birthday, 95);
+    ui = m_fixture->open().form();
     ui->PageControl1->setCurrentWidget(ui->tsForecast);
     QCOMPARE(ui->PageControl1->currentWidget(), ui->tsForecast);
     QVERIFY(QTest::qWaitForWindowExposed(calendar()));
@@ -136,7 +118,7 @@ void TestForecastView::openWindow(const QString& birthday)
 
 void TestForecastView::addForecast(const QString& date, const QString& level)
 {
-    m_db->exec(QStringLiteral("INSERT INTO forecast VALUES ('%1', %2);").arg(date, level));
+    db().exec(QStringLiteral("INSERT INTO forecast VALUES ('%1', %2);").arg(date, level));
 }
 
 void TestForecastView::luckThreshold_data()
@@ -294,7 +276,7 @@ void TestForecastView::storedForecastColoursDays()
     QCOMPARE(cellOf(*cal, 4, 28)->color(), lime);
     QCOMPARE(cellOf(*cal, 4, 28)->fontColor(), QColor(Qt::red));
     QVERIFY(cellOf(*cal, 4, 28)->font().bold());
-    QVERIFY(m_messages->messages().isEmpty());
+    QVERIFY(messages().messages().isEmpty());
 }
 
 void TestForecastView::emptyForecastDrawsPlainDays()
@@ -304,7 +286,7 @@ void TestForecastView::emptyForecastDrawsPlainDays()
     for (int r = 1; r < 7; ++r)
         for (int c = 1; c < 8; ++c)
             QVERIFY(cal->cell(r, c)->color() != lime && cal->cell(r, c)->color() != mediumGrey);
-    QVERIFY(m_messages->messages().isEmpty());
+    QVERIFY(messages().messages().isEmpty());
 }
 
 void TestForecastView::clickKeepsCalendarFromRestingBeforeBirth()
@@ -336,7 +318,7 @@ void TestForecastView::clickKeepsCalendarFromRestingBeforeBirth()
 void TestForecastView::popupMenuItems()
 {
     openWindow();
-    auto* menu = m_window->findChild<QMenu*>(QStringLiteral("PopupMenu1"));
+    auto* menu = window().findChild<QMenu*>(QStringLiteral("PopupMenu1"));
     QVERIFY(menu);
     QStringList items;
     for (QAction* a : menu->actions())
@@ -344,10 +326,7 @@ void TestForecastView::popupMenuItems()
     QCOMPARE(items, (QStringList{"MRequest:Запросить прогноз на месяц", "-", "MToday:Сегодня",
                                  "MNextMonth:Следующий месяц", "MPrevMonth:Предыдущий месяц",
                                  "MNextYear:Следующий год", "PrevYear:Предыдущий год"}));
-    // The request item and the button share the (still empty) request handler.
-    action("MRequest")->trigger();
-    QTest::mouseClick(ui->btForecast, Qt::LeftButton);
-    QVERIFY(m_messages->messages().isEmpty());
+    // What the request item sends is checked with the exchange.
 }
 
 void TestForecastView::popupNavigation()
@@ -378,7 +357,7 @@ void TestForecastView::rightClickOpensMenuAndSelectsNothing()
     TmxPanel* cell = cellOf(*cal, 4, 12);
     QTest::mouseClick(cell, Qt::RightButton);
     QCOMPARE(cal->selectionStart(), 0.0);
-    auto* menu = m_window->findChild<QMenu*>(QStringLiteral("PopupMenu1"));
+    auto* menu = window().findChild<QMenu*>(QStringLiteral("PopupMenu1"));
     QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
                             cell->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(cell, &event);
@@ -392,16 +371,16 @@ void TestForecastView::reloadShowsNewDaysAtOnce()
     openWindow();
     TmxCalendar* cal = calendar();
     QCOMPARE(cellOf(*cal, 4, 10)->color(), lime);
-    m_db->exec(QStringLiteral("DELETE FROM forecast;"));
+    db().exec(QStringLiteral("DELETE FROM forecast;"));
     addForecast(QStringLiteral("2012-04-16"), QStringLiteral("86"));
     addForecast(QStringLiteral("2012-04-17"), QStringLiteral("40"));
-    m_window->ReloadForecast();
+    window().ReloadForecast();
     // No event has run since the reload: the repaint itself refreshed.
     QCOMPARE(cellOf(*cal, 4, 16)->color(), lime);
     QCOMPARE(cellOf(*cal, 4, 17)->color(), mediumGrey);
     QCOMPARE(cellOf(*cal, 4, 10)->color(), cal->dayColor());
-    QCOMPARE(m_window->forecastMap().size(), 2);
-    QVERIFY(m_messages->messages().isEmpty());
+    QCOMPARE(window().forecastMap().size(), 2);
+    QVERIFY(messages().messages().isEmpty());
 }
 
 void TestForecastView::reloadErrorKeepsEntriesReadSoFar()
@@ -410,11 +389,11 @@ void TestForecastView::reloadErrorKeepsEntriesReadSoFar()
     addForecast(QStringLiteral("2012-04-16"), QStringLiteral("86"));
     addForecast(QStringLiteral("2012-04-17"), QStringLiteral("'high'"));
     addForecast(QStringLiteral("2012-04-18"), QStringLiteral("90"));
-    m_window->ReloadForecast();
-    QCOMPARE(m_messages->texts(Messages::Kind::Error),
+    window().ReloadForecast();
+    QCOMPARE(messages().texts(Messages::Kind::Error),
              QStringList{QStringLiteral("'high' is not a valid integer value")});
-    QCOMPARE(m_window->forecastMap().size(), 1);
-    QCOMPARE(m_window->forecastMap().lookup(QStringLiteral("2012-04-16")), std::optional<int>(86));
+    QCOMPARE(window().forecastMap().size(), 1);
+    QCOMPARE(window().forecastMap().lookup(QStringLiteral("2012-04-16")), std::optional<int>(86));
 }
 
 void TestForecastView::legendMatchesCalendar()

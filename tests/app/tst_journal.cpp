@@ -1,17 +1,16 @@
-#include "widgets/dateedit.h"
-#include "app/programpaths.h"
 #include "app/tfmmain.h"
 #include "journal/badday.h"
-#include "messagerecorder.h"
-#include "testdb.h"
+#include "journal/journalmodel.h"
+#include "mainwindowfixture.h"
 #include "ui_tfmmain.h"
+#include "widgets/dateedit.h"
 
+#include <QAbstractItemModelTester>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -60,21 +59,22 @@ private slots:
     void lockedDatabase();
 
 private:
-    void writeSettings(const QByteArray& lines);
+    void writeSettings(const QByteArray& lines) { m_fixture->folder.writeSettings(lines); }
+    QString settingsText() const { return m_fixture->folder.settingsText(); }
+    TestDb& db() { return m_fixture->folder.db(); }
+    MessageRecorder& messages() { return m_fixture->messages; }
+    TfmMain& window() { return m_fixture->window(); }
     void openWindow();
     // Presses "Добавить дату" and drives the modal dialog while it runs.
     void addDate(const std::function<void(TfmBadDay*)>& drive);
     void clickMark(int row);
     QStringList journal()
     {
-        return m_db->rows(QStringLiteral("SELECT * FROM stat ORDER BY date DESC;"));
+        return db().rows(QStringLiteral("SELECT * FROM stat ORDER BY date DESC;"));
     }
-    QString settingsText() const;
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<TestDb> m_db;
-    std::unique_ptr<MessageRecorder> m_messages;
-    std::unique_ptr<TfmMain> m_window;
+    std::unique_ptr<MainWindowFixture> m_fixture;
+    std::unique_ptr<QAbstractItemModelTester> m_modelTester;
     Ui::TfmMain* ui = nullptr;
 };
 
@@ -85,49 +85,28 @@ void TestJournal::initTestCase()
 
 void TestJournal::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    m_messages = std::make_unique<MessageRecorder>();
+    m_fixture = std::make_unique<MainWindowFixture>();
     writeSettings("Agree=1\r\n");
-    m_db = std::make_unique<TestDb>(m_dir->filePath(QStringLiteral("bl.db")));
-    m_db->exec(QStringLiteral(
-        "CREATE TABLE user (birthday VARCHAR, gender INTEGER, compatible INTEGER);"
-        "CREATE TABLE stat (date VARCHAR primary key, level NUMERIC, chkBox NUMERIC);"
-        "CREATE TABLE forecast (date VARCHAR primary key, level NUMERIC);"));
-    m_db->exec(QStringLiteral("INSERT INTO user VALUES ('%1', 1, 77);").arg(birthText));
+    m_fixture->folder.seedAccount(birthText, 77);
 }
 
 void TestJournal::cleanup()
 {
-    m_window.reset();
-    m_db.reset();
-    m_messages.reset();
-    m_dir.reset();
-}
-
-void TestJournal::writeSettings(const QByteArray& lines)
-{
-    QFile file(m_dir->filePath(QStringLiteral("selvane.ini")));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("[Settings]\r\n" + lines);
-}
-
-QString TestJournal::settingsText() const
-{
-    QFile file(m_dir->filePath(QStringLiteral("selvane.ini")));
-    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()) : QString();
+    m_modelTester.reset();
+    m_fixture.reset();
 }
 
 void TestJournal::openWindow()
 {
-    m_window = std::make_unique<TfmMain>(ProgramPaths::forFolder(m_dir->path() + QLatin1Char('/')));
-    ui = m_window->form();
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    ui = m_fixture->open().form();
+    // Every change the grid's model announces, from here on, is checked as it happens.
+    QVERIFY(qobject_cast<JournalModel*>(ui->Grid1->model()));
+    m_modelTester = std::make_unique<QAbstractItemModelTester>(
+        ui->Grid1->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     ui->PageControl1->setCurrentIndex(2);
     QCOMPARE(ui->PageControl1->currentIndex(), 2);
     QCOMPARE(ui->edBD->dateTime(), QDateTime(birthDay, QTime(13, 45)));
-    QVERIFY(m_messages->messages().isEmpty());
+    QVERIFY(messages().messages().isEmpty());
 }
 
 void TestJournal::addDate(const std::function<void(TfmBadDay*)>& drive)
@@ -190,15 +169,15 @@ void TestJournal::addDayStoresLevelOfTrack()
     QCOMPARE(journal(), QStringList{QStringLiteral("%1|%2|0").arg(iso(today)).arg(level)});
     QVERIFY(settingsText().contains(QStringLiteral("LastDate=") + regional(today)));
     QCOMPARE(ui->Grid1->model()->rowCount(), 1);
-    QCOMPARE(m_window->unusualDayCount(), level == 50 ? 0 : 1);
-    QVERIFY(m_messages->messages().isEmpty());
+    QCOMPARE(window().unusualDayCount(), level == 50 ? 0 : 1);
+    QVERIFY(messages().messages().isEmpty());
 }
 
 void TestJournal::addExistingDateReplacesItsRow()
 {
     const QDate day(2011, 3, 8);
-    m_db->exec(QStringLiteral("INSERT INTO stat VALUES ('%1', 100, 1), ('2011-03-09', 25, 1);")
-                   .arg(iso(day)));
+    db().exec(QStringLiteral("INSERT INTO stat VALUES ('%1', 100, 1), ('2011-03-09', 25, 1);")
+                  .arg(iso(day)));
     writeSettings("Agree=1\r\nLastDate=" + regional(day).toLatin1() + "\r\n");
     openWindow();
     addDate([&](TfmBadDay* dialog) {
@@ -238,7 +217,7 @@ void TestJournal::cancelStoresNothingButRefreshes()
     openWindow();
     const QString settingsBefore = settingsText();
     // Written behind the program's back: only a refresh shows it.
-    m_db->exec(QStringLiteral("INSERT INTO stat VALUES ('2001-01-01', 0, 0);"));
+    db().exec(QStringLiteral("INSERT INTO stat VALUES ('2001-01-01', 0, 0);"));
     QCOMPARE(ui->Grid1->model()->rowCount(), 0);
 
     addDate([&](TfmBadDay* dialog) {
@@ -257,7 +236,7 @@ void TestJournal::uneditedBadPresetStoresToday()
     addDate([&](TfmBadDay* dialog) {
         QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("btOK")), Qt::LeftButton);
     });
-    QCOMPARE(m_messages->texts(Kind::Warning),
+    QCOMPARE(messages().texts(Kind::Warning),
              QStringList{QStringLiteral("Дата не может быть меньше даты рождения!")});
     QCOMPARE(journal(), QStringList{iso(QDate::currentDate()) + QStringLiteral("|50|0")});
 }
@@ -266,12 +245,13 @@ void TestJournal::failedLastDateWriteStillRefreshes()
 {
     openWindow();
     // A folder where the settings file should be: nothing can be written there.
-    QVERIFY(QFile::remove(m_dir->filePath(QStringLiteral("selvane.ini"))));
-    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("selvane.ini")));
+    const QString settingsFile = m_fixture->folder.paths().settingsFile;
+    QVERIFY(QFile::remove(settingsFile));
+    QVERIFY(QDir().mkdir(settingsFile));
     addDate([&](TfmBadDay* dialog) {
         QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("btOK")), Qt::LeftButton);
     });
-    const QStringList errors = m_messages->texts(Kind::Error);
+    const QStringList errors = messages().texts(Kind::Error);
     QCOMPARE(errors.size(), 1);
     QVERIFY2(errors.first().startsWith(QStringLiteral("Unable to write to")),
              qPrintable(errors.first()));
@@ -281,22 +261,22 @@ void TestJournal::failedLastDateWriteStillRefreshes()
 
 void TestJournal::markCheckBoxTogglesStoredMark()
 {
-    m_db->exec(QStringLiteral("INSERT INTO stat VALUES ('2010-01-03', 0, 0), ('2010-01-02', 50, "
-                              "0), ('2010-01-01', 100, 0);"));
+    db().exec(QStringLiteral("INSERT INTO stat VALUES ('2010-01-03', 0, 0), ('2010-01-02', 50, "
+                             "0), ('2010-01-01', 100, 0);"));
     openWindow();
     QCOMPARE(ui->Grid1->model()->rowCount(), 3);
 
     for (const char* stored : {"1", "0"}) {
         clickMark(1);
-        QCOMPARE(m_db->rows(QStringLiteral("SELECT chkBox FROM stat WHERE date='2010-01-02';")),
+        QCOMPARE(db().rows(QStringLiteral("SELECT chkBox FROM stat WHERE date='2010-01-02';")),
                  QStringList{QLatin1String(stored)});
         QCOMPARE(ui->Grid1->currentIndex().row(), 1);
         QCOMPARE(ui->Grid1->model()->index(1, 2).data(Qt::CheckStateRole).toInt(),
                  QLatin1String(stored) == QLatin1String("1") ? int(Qt::Checked)
                                                              : int(Qt::Unchecked));
     }
-    QCOMPARE(m_db->rows(QStringLiteral("SELECT sum(chkBox) FROM stat;")), QStringList{"0"});
-    QVERIFY(m_messages->messages().isEmpty());
+    QCOMPARE(db().rows(QStringLiteral("SELECT sum(chkBox) FROM stat;")), QStringList{"0"});
+    QVERIFY(messages().messages().isEmpty());
 }
 
 void TestJournal::deleteRemovesMarkedDaysAndResetsCompatibility_data()
@@ -321,32 +301,32 @@ void TestJournal::deleteRemovesMarkedDaysAndResetsCompatibility()
     QFETCH(QStringList, remaining);
     QFETCH(bool, checkEnabled);
     QFETCH(bool, markEnabled);
-    m_db->exec(QStringLiteral("INSERT INTO stat VALUES ('2010-01-04', 0, 0), ('2010-01-03', 100, "
-                              "0), ('2010-01-02', 0, 0), ('2010-01-01', 100, 0);"));
+    db().exec(QStringLiteral("INSERT INTO stat VALUES ('2010-01-04', 0, 0), ('2010-01-03', 100, "
+                             "0), ('2010-01-02', 0, 0), ('2010-01-01', 100, 0);"));
     for (const QString& date : marked.split(QLatin1Char(','), Qt::SkipEmptyParts))
-        m_db->exec(QStringLiteral("UPDATE stat SET chkBox=1 WHERE date='%1';").arg(date));
+        db().exec(QStringLiteral("UPDATE stat SET chkBox=1 WHERE date='%1';").arg(date));
     openWindow();
     QVERIFY(ui->btCheckCompatimle->isEnabled() && ui->btUnCompat->isEnabled());
 
     QTest::mouseClick(ui->btDelChecked, Qt::LeftButton);
-    QCOMPARE(m_db->rows(QStringLiteral("SELECT date FROM stat ORDER BY date DESC;")), remaining);
-    QCOMPARE(m_db->rows(QStringLiteral("SELECT compatible FROM user;")), QStringList{"0"});
+    QCOMPARE(db().rows(QStringLiteral("SELECT date FROM stat ORDER BY date DESC;")), remaining);
+    QCOMPARE(db().rows(QStringLiteral("SELECT compatible FROM user;")), QStringList{"0"});
     QCOMPARE(ui->Grid1->model()->rowCount(), remaining.size());
     QCOMPARE(ui->btCheckCompatimle->isEnabled(), checkEnabled);
     QCOMPARE(ui->btUnCompat->isEnabled(), markEnabled);
-    QVERIFY(m_messages->messages().isEmpty());
+    QVERIFY(messages().messages().isEmpty());
 }
 
 void TestJournal::storeStatDayReplacesDay()
 {
-    m_db->exec(QStringLiteral("INSERT INTO stat VALUES ('2010-01-04', 0, 1);"));
+    db().exec(QStringLiteral("INSERT INTO stat VALUES ('2010-01-04', 0, 1);"));
     openWindow();
-    m_window->StoreStatDay(QStringLiteral("2010-01-04"), QStringLiteral("75"));
-    m_window->StoreStatDay(QStringLiteral("2010-01-05"), QStringLiteral("12"));
+    window().StoreStatDay(QStringLiteral("2010-01-04"), QStringLiteral("75"));
+    window().StoreStatDay(QStringLiteral("2010-01-05"), QStringLiteral("12"));
     QCOMPARE(journal(), QStringList({"2010-01-05|12|0", "2010-01-04|75|0"}));
-    QCOMPARE(m_db->rows(QStringLiteral("SELECT typeof(level) FROM stat;")),
+    QCOMPARE(db().rows(QStringLiteral("SELECT typeof(level) FROM stat;")),
              QStringList({"integer", "integer"}));
-    QVERIFY(m_messages->messages().isEmpty());
+    QVERIFY(messages().messages().isEmpty());
 }
 
 void TestJournal::markStatDay_data()
@@ -363,12 +343,12 @@ void TestJournal::markStatDay()
 {
     QFETCH(QString, date);
     QFETCH(QStringList, expected);
-    m_db->exec(
+    db().exec(
         QStringLiteral("INSERT INTO stat VALUES ('2010-01-04', 0, 0), ('2010-01-03', 100, 0);"));
     openWindow();
-    m_window->MarkStatDay(date);
+    window().MarkStatDay(date);
     QCOMPARE(journal(), expected);
-    QVERIFY(m_messages->messages().isEmpty());
+    QVERIFY(messages().messages().isEmpty());
     // The refresh shows the stored mark.
     QCOMPARE(ui->Grid1->model()->index(1, 2).data(Qt::CheckStateRole).toInt(),
              expected.last().endsWith(QLatin1String("|1")) ? int(Qt::Checked) : int(Qt::Unchecked));
@@ -384,7 +364,7 @@ void TestJournal::lockedDatabase_data()
 void TestJournal::lockedDatabase()
 {
     QFETCH(QString, operation);
-    m_db->exec(
+    db().exec(
         QStringLiteral("INSERT INTO stat VALUES ('2010-01-04', 0, 1), ('2010-01-03', 100, 0);"));
     openWindow();
     const QStringList before = journal();
@@ -396,9 +376,9 @@ void TestJournal::lockedDatabase()
                                   Qt::LeftButton);
             });
         else if (operation == QLatin1String("store"))
-            m_window->StoreStatDay(QStringLiteral("2010-01-04"), QStringLiteral("100"));
+            window().StoreStatDay(QStringLiteral("2010-01-04"), QStringLiteral("100"));
         else if (operation == QLatin1String("mark"))
-            m_window->MarkStatDay(QStringLiteral("2010-01-03"));
+            window().MarkStatDay(QStringLiteral("2010-01-03"));
         else if (operation == QLatin1String("toggle"))
             clickMark(0);
         else
@@ -406,22 +386,22 @@ void TestJournal::lockedDatabase()
     };
 
     // Another program holds the write lock; reading stays possible.
-    TestDb other(m_dir->filePath(QStringLiteral("bl.db")));
+    TestDb other(m_fixture->folder.database());
     other.exec(QStringLiteral("BEGIN IMMEDIATE;"));
     run();
-    const QStringList errors = m_messages->texts(Kind::Error);
+    const QStringList errors = messages().texts(Kind::Error);
     QCOMPARE(errors.size(), 1);
     QVERIFY2(errors.first().contains(QStringLiteral("database is locked")),
              qPrintable(errors.first()));
     other.exec(QStringLiteral("ROLLBACK;"));
     QCOMPARE(journal(), before);
     QCOMPARE(settingsText(), settingsBefore);
-    QVERIFY(!m_window->store().inTransaction());
+    QVERIFY(!window().store().inTransaction());
 
     // The failed write left no transaction behind: the next one works.
-    m_messages->clear();
+    messages().clear();
     run();
-    QVERIFY2(m_messages->messages().isEmpty(), qPrintable(m_messages->texts().join('\n')));
+    QVERIFY2(messages().messages().isEmpty(), qPrintable(messages().texts().join('\n')));
     QVERIFY(journal() != before);
 }
 

@@ -1,15 +1,13 @@
 #include "app/links.h"
-#include "app/proxysettings.h"
 #include "app/tfmmain.h"
 #include "app/version.h"
-#include "messagerecorder.h"
 #include "base/datetimetext.h"
-#include "store/schema.h"
-#include "testdb.h"
+#include "exchange/proxysettings.h"
+#include "mainwindowfixture.h"
+#include "testfiles.h"
 #include "ui_tfmmain.h"
 
 #include <QDir>
-#include <QTemporaryDir>
 #include <QtTest>
 
 using Kind = Messages::Kind;
@@ -21,52 +19,9 @@ const QString AgreeMessage =
 const QString AccountMessage =
     QStringLiteral("Необходимо создать учетную запись, прежде чем вводить статистику!");
 
-// A program folder of its own for each test: settings file and bl.db.
-class ProgramFolder
+QStringList tableNames(ProgramFolder& folder)
 {
-public:
-    ProgramFolder() { QVERIFY(m_dir.isValid()); }
-
-    ProgramPaths paths() const { return ProgramPaths::forFolder(m_dir.path() + QLatin1Char('/')); }
-    QString database() const { return paths().database(); }
-
-    void writeSettings(const QByteArray& lines) const
-    {
-        QFile file(paths().settingsFile);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("[Settings]\r\n" + lines);
-    }
-
-    // Runs statements on a bl.db holding the program's tables.
-    void seed(const QStringList& statements) const
-    {
-        StoreExecutor store;
-        store.open(database());
-        Schema::createMissingTables(store);
-        for (const QString& sql : statements)
-            store.execute(sql);
-    }
-
-    // The birthday in the store's form under the current locale unless given.
-    void seedAccount(QString birthday = {}, int compatible = 40) const
-    {
-        if (birthday.isEmpty())
-            birthday = DateTimeText::formatDateTime(QDateTime(QDate(1980, 5, 15), QTime(0, 0)));
-        StoreExecutor store;
-        store.open(database());
-        Schema::createMissingTables(store);
-        store.execute(
-            QStringLiteral("INSERT INTO user (birthday, gender, compatible) VALUES (?, 0, ?);"),
-            {birthday, compatible});
-    }
-
-private:
-    QTemporaryDir m_dir;
-};
-
-QStringList tableNames(const QString& database)
-{
-    return TestDb(database).rows(
+    return folder.db().rows(
         QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name;"));
 }
 
@@ -86,13 +41,12 @@ private slots:
 
     void firstRunInAnEmptyFolder()
     {
-        ProgramFolder folder;
-        MessageRecorder messages;
+        MainWindowFixture fixture;
         const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
-        TfmMain window(folder.paths());
+        TfmMain& window = fixture.open();
         Ui::TfmMain* ui = window.form();
 
-        QCOMPARE(messages.texts(), QStringList());
+        QCOMPARE(fixture.messages.texts(), QStringList());
         QCOMPARE(ui->PageControl1->currentIndex(), 0);
         QVERIFY(!ui->chkAgree->isChecked());
         QVERIFY(!ui->chkProxy->isChecked());
@@ -111,19 +65,16 @@ private slots:
         QVERIFY(!ui->btCheckCompatimle->isEnabled());
         QVERIFY(!ui->btUnCompat->isEnabled());
 
-        QCOMPARE(tableNames(folder.database()), (QStringList{"forecast", "stat", "user"}));
-        QVERIFY(!QFile::exists(folder.paths().settingsFile));
+        QCOMPARE(tableNames(fixture.folder), (QStringList{"forecast", "stat", "user"}));
+        QVERIFY(!QFile::exists(fixture.folder.paths().settingsFile));
         QCOMPARE(window.windowTitle(),
                  QStringLiteral("Электронный Зельвар \"Selvane\" ver. 1.0.11.24"));
     }
 
     void theWindowHasAFixedClientArea()
     {
-        ProgramFolder folder;
-        MessageRecorder messages;
-        TfmMain window(folder.paths());
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        MainWindowFixture fixture;
+        TfmMain& window = fixture.open();
         QCOMPARE(window.size(), QSize(479, 399));
         QCOMPARE(window.minimumSize(), window.maximumSize());
         QVERIFY(!(window.windowFlags() & Qt::WindowMaximizeButtonHint));
@@ -149,9 +100,8 @@ private slots:
         QFETCH(QString, version);
         QFETCH(QString, caption);
         setVersionSource([version] { return version; });
-        ProgramFolder folder;
-        MessageRecorder messages;
-        TfmMain window(folder.paths());
+        MainWindowFixture fixture;
+        TfmMain& window = fixture.open();
         QCOMPARE(window.windowTitle(), caption);
 
         QStringList opened;
@@ -163,7 +113,7 @@ private slots:
         QCOMPARE(opened,
                  QStringList{QStringLiteral("mailto:") + QLatin1String(Links::AuthorMailAddress) +
                              QStringLiteral("?Subject=About Selvane ver. ") + version});
-        QCOMPARE(messages.texts(), QStringList());
+        QCOMPARE(fixture.messages.texts(), QStringList());
     }
 
     void versionFromTheFileVersionHalves_data()
@@ -186,9 +136,8 @@ private slots:
 
     void linkButtonsOpenTheirAddresses()
     {
-        ProgramFolder folder;
-        MessageRecorder messages;
-        TfmMain window(folder.paths());
+        MainWindowFixture fixture;
+        TfmMain& window = fixture.open();
         QStringList opened;
         Links::setOpener([&](const QString& address) {
             opened << address;
@@ -196,10 +145,9 @@ private slots:
         });
         QTest::mouseClick(window.form()->SpeedButton1, Qt::LeftButton);
         QTest::mouseClick(window.form()->SpeedButton2, Qt::LeftButton);
-        QCOMPARE(opened,
-                 (QStringList{QLatin1String(Links::ProductSiteAddress) + "/products/Selvane.htm",
-                              QLatin1String(Links::ForumAddress) + "/viewforum.php?f=15"}));
-        QCOMPARE(messages.texts(), QStringList());
+        QCOMPARE(opened, (QStringList{QStringLiteral("http://127.0.0.1:8290/products/Selvane.htm"),
+                                      QLatin1String(Links::ForumAddress) + "/viewforum.php?f=15"}));
+        QCOMPARE(fixture.messages.texts(), QStringList());
     }
 
     void pageGuard_data()
@@ -237,47 +185,34 @@ private slots:
         QFETCH(int, target);
         QFETCH(int, page);
         QFETCH(QString, message);
-        ProgramFolder folder;
+        MainWindowFixture fixture;
         if (agree)
-            folder.writeSettings("Agree=1\r\n");
+            fixture.folder.writeSettings("Agree=1\r\n");
         if (account)
-            folder.seedAccount();
-        MessageRecorder messages;
-        TfmMain window(folder.paths());
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+            fixture.folder.seedAccount();
+        TfmMain& window = fixture.open();
         QTabBar* tabs = window.form()->PageControl1->tabBar();
         QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(target).center());
         QCOMPARE(window.form()->PageControl1->currentIndex(), page);
-        QCOMPARE(messages.texts(Kind::Information),
+        QCOMPARE(fixture.messages.texts(Kind::Information),
                  message.isEmpty() ? QStringList() : QStringList{message});
-        QCOMPARE(messages.messages().size(), message.isEmpty() ? 0 : 1);
+        QCOMPARE(fixture.messages.messages().size(), message.isEmpty() ? 0 : 1);
     }
 
     void agreeIsStoredOnlyWhenTheUserChangesIt()
     {
-        ProgramFolder folder;
-        folder.writeSettings("Agree=1\r\n");
-        const QByteArray before = [&] {
-            QFile f(folder.paths().settingsFile);
-            f.open(QIODevice::ReadOnly);
-            return f.readAll();
-        }();
-        MessageRecorder messages;
-        TfmMain window(folder.paths());
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        MainWindowFixture fixture;
+        fixture.folder.writeSettings("Agree=1\r\n");
+        const QByteArray before = readBytes(fixture.folder.paths().settingsFile);
+        TfmMain& window = fixture.open();
         QVERIFY(window.form()->chkAgree->isChecked());
-        QFile file(folder.paths().settingsFile);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), before);
-        file.close();
+        QCOMPARE(readBytes(fixture.folder.paths().settingsFile), before);
 
         QTest::mouseClick(window.form()->chkAgree, Qt::LeftButton, {},
                           QPoint(8, window.form()->chkAgree->height() / 2));
         QVERIFY(!window.form()->chkAgree->isChecked());
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QVERIFY2(file.readAll().contains("Agree=0"), "clearing the box is stored at once");
+        QVERIFY2(readBytes(fixture.folder.paths().settingsFile).contains("Agree=0"),
+                 "clearing the box is stored at once");
         QCOMPARE(window.form()->PageControl1->currentIndex(), 0);
     }
 
@@ -293,15 +228,14 @@ private slots:
     {
         QFETCH(QByteArray, settings);
         QFETCH(int, page);
-        ProgramFolder folder;
-        folder.writeSettings(settings);
-        folder.seedAccount();
-        folder.seed({QStringLiteral("INSERT INTO forecast VALUES ('2012-04-02', 90);"),
-                     QStringLiteral("INSERT INTO forecast VALUES ('2012-04-01', 10);")});
-        MessageRecorder messages;
-        TfmMain window(folder.paths());
+        MainWindowFixture fixture;
+        fixture.folder.writeSettings(settings);
+        fixture.folder.seedAccount();
+        fixture.folder.seed({QStringLiteral("INSERT INTO forecast VALUES ('2012-04-02', 90);"),
+                             QStringLiteral("INSERT INTO forecast VALUES ('2012-04-01', 10);")});
+        TfmMain& window = fixture.open();
         QCOMPARE(window.form()->PageControl1->currentIndex(), page);
-        QCOMPARE(messages.texts(), QStringList());
+        QCOMPARE(fixture.messages.texts(), QStringList());
         QCOMPARE(window.forecastMap().size(), 2);
         QCOMPARE(window.forecastMap().entries().first().date, QStringLiteral("2012-04-02"));
         QCOMPARE(window.forecastMap().lookup(QStringLiteral("2012-04-01")), std::optional<int>(10));
@@ -310,12 +244,11 @@ private slots:
     void accountIsLoaded()
     {
         QLocale::setDefault(QLocale(QStringLiteral("ru_RU")));
-        ProgramFolder folder;
-        folder.seedAccount(QStringLiteral("15.03.1980 10:30:00"), 73);
-        MessageRecorder messages;
-        TfmMain window(folder.paths());
+        MainWindowFixture fixture;
+        fixture.folder.seedAccount(QStringLiteral("15.03.1980 10:30:00"), 73);
+        TfmMain& window = fixture.open();
         Ui::TfmMain* ui = window.form();
-        QCOMPARE(messages.texts(), QStringList());
+        QCOMPARE(fixture.messages.texts(), QStringList());
         QCOMPARE(ui->edBD->dateTime(), QDateTime(QDate(1980, 3, 15), QTime(10, 30)));
         QCOMPARE(ui->prCompatible->value(), 73);
         QVERIFY(!ui->btCreateAcc->isEnabled());
@@ -325,12 +258,11 @@ private slots:
 
     void unparsableBirthdayLeavesTheAccountAbsentState()
     {
-        ProgramFolder folder;
-        folder.seedAccount(QStringLiteral("not a date"), 55);
-        MessageRecorder messages;
-        TfmMain window(folder.paths());
+        MainWindowFixture fixture;
+        fixture.folder.seedAccount(QStringLiteral("not a date"), 55);
+        TfmMain& window = fixture.open();
         Ui::TfmMain* ui = window.form();
-        QCOMPARE(messages.texts(Kind::Error),
+        QCOMPARE(fixture.messages.texts(Kind::Error),
                  QStringList{"'not a date' is not a valid date and time"});
         QCOMPARE(ui->prCompatible->value(), 0);
         QVERIFY(ui->btCreateAcc->isEnabled());
@@ -354,32 +286,30 @@ private slots:
         QFETCH(QTime, time);
         QLocale::setDefault(QLocale(locale));
         const QDateTime birthday(QDate(1980, 5, 15), time);
-        ProgramFolder folder;
-        folder.seedAccount(DateTimeText::formatDateTime(birthday));
-        MessageRecorder messages;
-        TfmMain window(folder.paths());
-        QCOMPARE(messages.texts(), QStringList());
+        MainWindowFixture fixture;
+        fixture.folder.seedAccount(DateTimeText::formatDateTime(birthday));
+        TfmMain& window = fixture.open();
+        QCOMPARE(fixture.messages.texts(), QStringList());
         QCOMPARE(window.form()->edBD->dateTime(), birthday);
     }
 
     void storeThatCannotOpen()
     {
-        ProgramFolder folder;
-        folder.writeSettings("UseProxy=1\r\nProxy=proxy.example.org\r\n");
-        QVERIFY(QDir().mkpath(folder.database())); // a folder where bl.db should be
-        MessageRecorder messages;
-        TfmMain window(folder.paths());
-        QCOMPARE(messages.texts(Kind::General),
+        MainWindowFixture fixture;
+        fixture.folder.writeSettings("UseProxy=1\r\nProxy=proxy.example.org\r\n");
+        QVERIFY(QDir().mkpath(fixture.folder.database())); // a folder where bl.db should be
+        TfmMain& window = fixture.open();
+        QCOMPARE(fixture.messages.texts(Kind::General),
                  QStringList{
                      QStringLiteral("Failed to open database \"%1\" : unable to open database file")
-                         .arg(folder.database())});
+                         .arg(fixture.folder.database())});
         QCOMPARE(window.form()->PageControl1->currentIndex(), 0);
         QVERIFY(window.form()->chkProxy->isChecked());
         QCOMPARE(window.form()->edProxy->text(), QStringLiteral("proxy.example.org"));
 
-        messages.clear();
+        fixture.messages.clear();
         window.RefreshJournal();
-        QCOMPARE(messages.texts(Kind::Error), QStringList{"Database is not open"});
+        QCOMPARE(fixture.messages.texts(Kind::Error), QStringList{"Database is not open"});
     }
 
     void refreshJournalThresholds_data()
@@ -398,16 +328,15 @@ private slots:
         QFETCH(QList<int>, levels);
         QFETCH(bool, check);
         QFETCH(bool, mark);
-        ProgramFolder folder;
-        folder.seedAccount();
+        MainWindowFixture fixture;
+        fixture.folder.seedAccount();
         QStringList inserts;
         for (int i = 0; i < levels.size(); ++i)
             inserts << QStringLiteral("INSERT INTO stat VALUES ('2012-04-%1', %2, 0);")
                            .arg(i + 10)
                            .arg(levels.at(i));
-        folder.seed(inserts);
-        MessageRecorder messages;
-        TfmMain window(folder.paths());
+        fixture.folder.seed(inserts);
+        TfmMain& window = fixture.open();
         QCOMPARE(window.form()->btCheckCompatimle->isEnabled(), check);
         QCOMPARE(window.form()->btUnCompat->isEnabled(), mark);
         QCOMPARE(window.form()->Grid1->model()->rowCount(), levels.size());
@@ -415,13 +344,12 @@ private slots:
 
     void journalIsNewestFirstAndKeepsTheCurrentDay()
     {
-        ProgramFolder folder;
-        folder.seedAccount();
-        folder.seed({QStringLiteral("INSERT INTO stat VALUES ('2011-01-05', 0, 0);"),
-                     QStringLiteral("INSERT INTO stat VALUES ('2012-04-28', 100, 1);"),
-                     QStringLiteral("INSERT INTO stat VALUES ('2011-12-31', 50, 0);")});
-        MessageRecorder messages;
-        TfmMain window(folder.paths());
+        MainWindowFixture fixture;
+        fixture.folder.seedAccount();
+        fixture.folder.seed({QStringLiteral("INSERT INTO stat VALUES ('2011-01-05', 0, 0);"),
+                             QStringLiteral("INSERT INTO stat VALUES ('2012-04-28', 100, 1);"),
+                             QStringLiteral("INSERT INTO stat VALUES ('2011-12-31', 50, 0);")});
+        TfmMain& window = fixture.open();
         QAbstractItemModel* model = window.form()->Grid1->model();
         QCOMPARE(model->index(0, 0).data().toString(), QStringLiteral("2012-04-28"));
         QCOMPARE(model->index(1, 0).data().toString(), QStringLiteral("2011-12-31"));
@@ -440,7 +368,7 @@ private slots:
         window.RefreshJournal();
         QCOMPARE(window.form()->Grid1->currentIndex().row(), 0);
         QCOMPARE(model->rowCount(), 2);
-        QCOMPARE(messages.texts(), QStringList());
+        QCOMPARE(fixture.messages.texts(), QStringList());
     }
 };
 

@@ -1,9 +1,8 @@
-#include "app/programpaths.h"
-#include "app/proxysettings.h"
 #include "app/tfmmain.h"
+#include "exchange/proxysettings.h"
 #include "identity/base64.h"
 #include "identity/cp1251.h"
-#include "messagerecorder.h"
+#include "mainwindowfixture.h"
 #include "testfiles.h"
 
 #include <QCheckBox>
@@ -11,7 +10,6 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -21,15 +19,14 @@ QByteArray passwordValue(const QString& password)
     return Base64Encode(Cp1251::encode(password));
 }
 
-// The main window on the account page, active, so focus behaves as for the user.
+// The fixture's main window, opened on the account page when the terms are
+// agreed; active, so focus behaves as for the user.
 class Window
 {
 public:
-    explicit Window(const ProgramPaths& paths) : m_window(paths)
+    explicit Window(MainWindowFixture& fixture) : Window(fixture, fixture.folder.paths()) {}
+    Window(MainWindowFixture& fixture, const ProgramPaths& paths) : m_window(fixture.open(paths))
     {
-        m_window.show();
-        m_window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&m_window));
         if (auto* pages = child<QTabWidget>("PageControl1"); check<QCheckBox>("chkAgree"))
             pages->setCurrentIndex(1);
     }
@@ -57,7 +54,7 @@ public:
     }
 
 private:
-    TfmMain m_window;
+    TfmMain& m_window;
 };
 
 } // namespace
@@ -76,28 +73,25 @@ private slots:
     void unwritableFileIsReportedAndRunGoesOn();
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<MessageRecorder> m_messages;
-    ProgramPaths m_paths;
+    ProgramPaths paths() const { return m_fixture->folder.paths(); }
+    MessageRecorder& messages() { return m_fixture->messages; }
+
+    std::unique_ptr<MainWindowFixture> m_fixture;
 };
 
 void TstProxyControls::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    m_paths = ProgramPaths::forFolder(m_dir->path() + QLatin1Char('/'));
-    m_messages = std::make_unique<MessageRecorder>();
+    m_fixture = std::make_unique<MainWindowFixture>();
 }
 
 void TstProxyControls::cleanup()
 {
-    m_messages.reset();
-    m_dir.reset();
+    m_fixture.reset();
 }
 
 void TstProxyControls::noSettingsFile()
 {
-    Window w(m_paths);
+    Window w(*m_fixture);
     QVERIFY(!w.check<QCheckBox>("chkProxy"));
     QVERIFY(!w.child<QGroupBox>("grProxy")->isEnabled());
     QCOMPARE(w.child<QLineEdit>("edProxy")->text(), QString());
@@ -105,8 +99,8 @@ void TstProxyControls::noSettingsFile()
     QCOMPARE(w.child<QLineEdit>("edLogin")->text(), QString());
     QCOMPARE(w.child<QLineEdit>("edPassword")->text(), QString());
     QVERIFY(!w.check<QCheckBox>("chkAgree"));
-    QVERIFY(!QFile::exists(m_paths.settingsFile));
-    QCOMPARE(m_messages->texts(), QStringList());
+    QVERIFY(!QFile::exists(paths().settingsFile));
+    QCOMPARE(messages().texts(), QStringList());
 }
 
 void TstProxyControls::startupReadsAndNeverWrites_data()
@@ -145,8 +139,8 @@ void TstProxyControls::startupReadsAndNeverWrites()
     QFETCH(QString, host);
     QFETCH(QString, port);
     QFETCH(QString, password);
-    writeBytes(m_paths.settingsFile, file);
-    Window w(m_paths);
+    writeBytes(paths().settingsFile, file);
+    Window w(*m_fixture);
     QCOMPARE(w.check<QCheckBox>("chkProxy"), useProxy);
     QCOMPARE(w.child<QGroupBox>("grProxy")->isEnabled(), useProxy);
     const ProxySettings proxy = w.window().proxySettings();
@@ -154,57 +148,57 @@ void TstProxyControls::startupReadsAndNeverWrites()
     QCOMPARE(proxy.host, host);
     QCOMPARE(proxy.port, port);
     QCOMPARE(proxy.password, password);
-    QCOMPARE(readBytes(m_paths.settingsFile), file);
+    QCOMPARE(readBytes(paths().settingsFile), file);
 }
 
 void TstProxyControls::typedPasswordStoresAllKeysEachKeystroke()
 {
-    writeBytes(m_paths.settingsFile, "[Settings]\r\nAgree=1\r\nUseProxy=1\r\nProxy=gate\r\n"
+    writeBytes(paths().settingsFile, "[Settings]\r\nAgree=1\r\nUseProxy=1\r\nProxy=gate\r\n"
                                      "ProxyPort=8080\r\nProxyLogin=\xE8\xE2\xE0\xED\r\n");
     const QString password = QStringLiteral("Пар0ль");
     {
-        Window w(m_paths);
+        Window w(*m_fixture);
         QString typed;
         w.type("edPassword", password, [&] {
             typed += password.at(typed.size());
-            QCOMPARE(readBytes(m_paths.settingsFile),
+            QCOMPARE(readBytes(paths().settingsFile),
                      "[Settings]\r\nAgree=1\r\nUseProxy=1\r\nProxy=gate\r\nProxyPort=8080\r\n"
                      "ProxyLogin=\xE8\xE2\xE0\xED\r\nProxyPassword=" +
                          passwordValue(typed) + "\r\n");
         });
         QCOMPARE(w.window().proxySettings().password, password);
     }
-    Window again(m_paths);
+    Window again(*m_fixture);
     QCOMPARE(again.child<QLineEdit>("edPassword")->text(), password);
     QCOMPARE(again.child<QLineEdit>("edLogin")->text(), QStringLiteral("иван"));
-    QCOMPARE(m_messages->texts(), QStringList());
+    QCOMPARE(messages().texts(), QStringList());
 }
 
 void TstProxyControls::clearingCheckBoxKeepsOtherKeys()
 {
     const QByteArray before = "[Settings]\r\nAgree=1\r\nUseProxy=1\r\nProxy=gate\r\n"
                               "ProxyPort=8080\r\nProxyLogin=me\r\nProxyPassword=cHc=\r\n";
-    writeBytes(m_paths.settingsFile, before);
-    Window w(m_paths);
+    writeBytes(paths().settingsFile, before);
+    Window w(*m_fixture);
     auto* box = w.child<QCheckBox>("chkProxy");
     QTest::mouseClick(box, Qt::LeftButton);
     QVERIFY(!box->isChecked());
     QVERIFY(!w.child<QGroupBox>("grProxy")->isEnabled());
     QByteArray expected = before;
     expected.replace("UseProxy=1", "UseProxy=0");
-    QCOMPARE(readBytes(m_paths.settingsFile), expected);
+    QCOMPARE(readBytes(paths().settingsFile), expected);
 
     QTest::mouseClick(box, Qt::LeftButton);
     QVERIFY(w.child<QGroupBox>("grProxy")->isEnabled());
-    QCOMPARE(readBytes(m_paths.settingsFile), before);
+    QCOMPARE(readBytes(paths().settingsFile), before);
 }
 
 void TstProxyControls::unwritableFileIsReportedAndRunGoesOn()
 {
     // The settings file's folder is missing: reads give defaults, writes fail.
-    ProgramPaths paths = m_paths;
-    paths.settingsFile = m_dir->filePath(QStringLiteral("gone/selvane.ini"));
-    Window w(paths);
+    ProgramPaths gone = paths();
+    gone.settingsFile = m_fixture->folder.filePath(QStringLiteral("gone/selvane.ini"));
+    Window w(*m_fixture, gone);
     w.child<QTabWidget>("PageControl1")->setCurrentIndex(0);
     QTest::mouseClick(w.child<QCheckBox>("chkProxy"), Qt::LeftButton);
     QVERIFY(w.check<QCheckBox>("chkProxy"));
@@ -213,9 +207,9 @@ void TstProxyControls::unwritableFileIsReportedAndRunGoesOn()
     QCOMPARE(w.child<QLineEdit>("edProxy")->text(), QStringLiteral("gw"));
     QCOMPARE(w.window().proxySettings().host, QStringLiteral("gw"));
 
-    const QString text = QStringLiteral("Unable to write to ") + paths.settingsFile;
-    QCOMPARE(m_messages->texts(Messages::Kind::General), QStringList({text, text, text}));
-    QVERIFY(!QFile::exists(paths.settingsFile));
+    const QString text = QStringLiteral("Unable to write to ") + gone.settingsFile;
+    QCOMPARE(messages().texts(Messages::Kind::General), QStringList({text, text, text}));
+    QVERIFY(!QFile::exists(gone.settingsFile));
 }
 
 QTEST_MAIN(TstProxyControls)
