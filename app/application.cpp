@@ -6,6 +6,8 @@
 
 SelvaneApplication::SelvaneApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
+    // Names the per-user data folder (~/.local/share/Selvane) of an installed copy.
+    setApplicationName(QStringLiteral("Selvane"));
     // One look on every desktop, close to the flat controls the program was drawn for.
     setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
 }
