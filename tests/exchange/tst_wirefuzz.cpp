@@ -16,6 +16,8 @@ class TstWireFuzz : public QObject
     Q_OBJECT
 private slots:
     void everyParserIsTotal();
+    void largeRepetitiveInput_data();
+    void largeRepetitiveInput();
 
 private:
     static void throughEveryParser(const QByteArray& bytes);
@@ -95,6 +97,24 @@ void TstWireFuzz::everyParserIsTotal()
         if (QTest::currentTestFailed())
             return;
     }
+}
+
+// Answers and bodies are read up to 4 MiB: a text made of one piece repeated
+// must not make any parser go over it again for every piece (ctest's time-out
+// would catch such a hang).
+void TstWireFuzz::largeRepetitiveInput_data()
+{
+    QTest::addColumn<QByteArray>("piece");
+    for (const char* piece : {"TS=", "TS=2012-04-28 ", "RESULT=", "\n", " ", "#", ";", "&",
+                              "<body>", "Error", "ver", "2012-04-28;5;#", "x\n2012-04-28 a"})
+        QTest::newRow(piece) << QByteArray(piece);
+}
+
+void TstWireFuzz::largeRepetitiveInput()
+{
+    QFETCH(QByteArray, piece);
+    const qsizetype size = 4 * 1024 * 1024;
+    throughEveryParser(piece.repeated(size / piece.size()));
 }
 
 QTEST_GUILESS_MAIN(TstWireFuzz)
