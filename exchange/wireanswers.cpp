@@ -90,10 +90,10 @@ int percentValue(const QString& text)
     throw AppError(QStringLiteral("'%1' is not a valid integer value").arg(text));
 }
 
-void LineFaults::add(QStringView line)
+void LineFaults::add(QStringView line, QStringView tag)
 {
     if (skipped == 0)
-        firstBadLine = line.toString();
+        firstBadLine = tag.toString() + line.toString();
     ++skipped;
 }
 
@@ -120,7 +120,7 @@ AccountAnswer parseAccountAnswer(const QString& body)
         if (birthday.isValid())
             answer.birthday = birthday;
         else
-            answer.faults.add(QStringLiteral("BD=") + value.toString());
+            answer.faults.add(value, u"BD=");
     }
     if (const qsizetype tag = body.indexOf(QLatin1StringView("CO=")); tag >= 0) {
         QStringView value = QStringView(body).sliced(tag + 3).left(4);
@@ -129,15 +129,16 @@ AccountAnswer parseAccountAnswer(const QString& body)
             value = value.left(lineFeed);
         answer.compatible = trimControls(value).toString();
     }
-    // Each "TS=" starts a journal day; the search goes on right after the tag.
-    for (qsizetype tag = body.indexOf(QLatin1StringView("TS=")); tag >= 0;
-         tag = body.indexOf(QLatin1StringView("TS="), tag + 3)) {
+    // Each "TS=" starts a journal day that runs to the line's end; the search
+    // goes on from the next line, so a line is read once however many tags it holds.
+    for (qsizetype tag = body.indexOf(QLatin1StringView("TS=")); tag >= 0;) {
         answer.hasJournal = true;
         const QStringView rest = lineFrom(body, tag + 3);
         if (const std::optional<DayLevel> day = journalLine(rest))
             answer.journal.append(*day);
         else
-            answer.faults.add(QStringLiteral("TS=") + trimControls(rest).toString());
+            answer.faults.add(trimControls(rest), u"TS=");
+        tag = body.indexOf(QLatin1StringView("TS="), tag + 3 + rest.size());
     }
     return answer;
 }

@@ -39,7 +39,8 @@ struct LineFaults
     QString firstBadLine;
     int skipped = 0;
     bool any() const { return skipped > 0; }
-    void add(QStringView line);
+    // Counts the line; the first one is kept as tag + line.
+    void add(QStringView line, QStringView tag = {});
 };
 // One message naming the first bad line and how many were skipped; empty when
 // nothing was skipped.
