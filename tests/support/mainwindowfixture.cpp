@@ -1,0 +1,40 @@
+#include "mainwindowfixture.h"
+
+#include "app/tfmmain.h"
+
+#include <QTest>
+
+MainWindowFixture::MainWindowFixture() = default;
+
+MainWindowFixture::~MainWindowFixture()
+{
+    // Before the recorder and the folder it uses go.
+    close();
+}
+
+TfmMain& MainWindowFixture::open()
+{
+    return open(folder.paths());
+}
+
+TfmMain& MainWindowFixture::open(const ProgramPaths& paths)
+{
+    close();
+    m_window = std::make_unique<TfmMain>(paths);
+    m_window->show();
+    m_window->activateWindow();
+    if (!QTest::qWaitForWindowExposed(m_window.get()) ||
+        !QTest::qWaitForWindowActive(m_window.get()))
+        QTest::qFail("the main window was not shown active", __FILE__, __LINE__);
+    return *m_window;
+}
+
+void MainWindowFixture::close()
+{
+    m_window.reset();
+}
+
+Ui::TfmMain* MainWindowFixture::ui() const
+{
+    return m_window->form();
+}
