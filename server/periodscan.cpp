@@ -244,15 +244,19 @@ int bestPeriod(const PeriodSums& sums)
 }
 
 std::vector<int> bestWithout(const PeriodSums& sums, std::span<const Sample> leftOut,
-                             const PeriodGrid& grid)
+                             const PeriodGrid& grid, LeaveOut method)
 {
     std::vector<int> best(leftOut.size(), 0);
     if (leftOut.empty())
         return best;
+    if (method == LeaveOut::FullScan) {
+        scanWithout(sums, leftOut, grid, best);
+        return best;
+    }
     const std::vector<int> candidates = candidatesWithout(sums, leftOut);
     // A direct sine costs about as much as a few dozen recurrence steps.
     constexpr std::size_t kSineCost = 32;
-    if (candidates.size() * kSineCost <= std::size_t(grid.size()))
+    if (method == LeaveOut::Pruned || candidates.size() * kSineCost <= std::size_t(grid.size()))
         pickWithout(sums, leftOut, grid, candidates, best);
     else
         scanWithout(sums, leftOut, grid, best);

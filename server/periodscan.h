@@ -29,9 +29,18 @@ inline double fitKey(double a, double b)
 // The index of the best fit, the first one on ties.
 int bestPeriod(const PeriodSums& sums);
 
+// How the left-out days meet the periods: only the periods that bounds leave
+// in the race, each sine computed directly, or every period by recurrence.
+// Auto takes whichever costs less; both give the same choice.
+enum class LeaveOut
+{
+    Auto,
+    Pruned,
+    FullScan,
+};
 // For each left-out day, the index of the best period on all days but that
 // one, given the sums over all days (the left-out days among them).
 std::vector<int> bestWithout(const PeriodSums& sums, std::span<const Sample> leftOut,
-                             const PeriodGrid& grid);
+                             const PeriodGrid& grid, LeaveOut method = LeaveOut::Auto);
 
 } // namespace Theory
