@@ -1,0 +1,111 @@
+#include "base/apperror.h"
+#include "server/exchangeservice.h"
+#include "server/httpdaemon.h"
+#include "server/serveroptions.h"
+#include "server/sqliteaccountstore.h"
+#include "server/storeperthread.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <csignal>
+#include <cstdio>
+
+namespace {
+
+// SIGINT and SIGTERM are blocked before any thread starts, so every worker
+// inherits the mask and the main thread alone receives them, in sigwait.
+sigset_t stopSignals()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    return set;
+}
+
+void writeLine(std::FILE* stream, const QByteArray& line)
+{
+    // One write per line keeps the lines of parallel requests apart.
+    std::fwrite(line.constData(), 1, std::size_t(line.size()), stream);
+    std::fflush(stream);
+}
+
+void logRequest(const HttpRequest& request, const HttpResponse& response, const Reply& reply)
+{
+    using namespace std::chrono;
+    const auto elapsed = duration_cast<microseconds>(steady_clock::now() - request.started);
+    QByteArray line = QDateTime::currentDateTime().toString(Qt::ISODate).toLatin1() + ' ' +
+                      request.method + ' ' + request.path.left(200) + ' ' +
+                      QByteArray::number(response.status) + ' ' +
+                      QByteArray::number(elapsed.count() / 1000.0, 'f', 1) + " ms";
+    if (!reply.account.isEmpty())
+        line += " uid=" + reply.account.toLatin1();
+    line += ' ' + reply.outcome + '\n';
+    writeLine(stderr, line);
+}
+
+int serve(const ServerOptions& options)
+{
+    if (options.database == ServerCommandLine::defaultDatabase())
+        QDir().mkpath(QFileInfo(options.database).absolutePath());
+    // Opening once here reports an unusable database before anyone connects.
+    SqliteAccountStore(options.database);
+    const QString database = options.database;
+    StorePerThread stores([database] { return std::make_unique<SqliteAccountStore>(database); });
+    const ExchangeService service({options.periods, options.publishedVersion}, stores);
+
+    HttpDaemonSettings settings;
+    settings.address = options.address;
+    settings.port = options.port;
+    settings.threads = options.threads;
+    settings.timeoutSeconds = options.timeoutSeconds;
+    settings.bodyLimit = kMaxBodyBytes;
+    HttpDaemon daemon(settings, [&service](const HttpRequest& request) {
+        const Reply reply =
+            service.handle(request.method, request.path, request.body, request.bodyTooLarge);
+        const HttpResponse response{reply.status, reply.page, reply.contentType};
+        logRequest(request, response, reply);
+        return response;
+    });
+
+    const QString host = options.address.protocol() == QAbstractSocket::IPv6Protocol
+                             ? QStringLiteral("[%1]").arg(options.address.toString())
+                             : options.address.toString();
+    writeLine(stdout,
+              QStringLiteral("selvane-server %1 listening on http://%2:%3/ database %4\n")
+                  .arg(QCoreApplication::applicationVersion(), host)
+                  .arg(daemon.port())
+                  .arg(QDir::toNativeSeparators(QFileInfo(options.database).absoluteFilePath()))
+                  .toLocal8Bit());
+
+    const sigset_t set = stopSignals();
+    int received = 0;
+    sigwait(&set, &received);
+    writeLine(stderr, "selvane-server: stopping\n");
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const sigset_t set = stopSignals();
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("selvane-server"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(SELVANE_VERSION_TEXT));
+    QCommandLineParser parser;
+    ServerCommandLine::describe(parser);
+    parser.process(app);
+
+    try {
+        return serve(ServerCommandLine::read(parser));
+    } catch (const AppError& error) {
+        writeLine(stderr, "selvane-server: " + error.message().toLocal8Bit() + '\n');
+        return error.message().startsWith(QLatin1String("--")) ? 2 : 1;
+    }
+}

@@ -1,0 +1,149 @@
+#include "server/serveroptions.h"
+
+#include "base/apperror.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QThread>
+
+namespace ServerCommandLine {
+
+namespace {
+
+const QString kListen = QStringLiteral("listen");
+const QString kDatabase = QStringLiteral("database");
+const QString kPeriods = QStringLiteral("periods");
+const QString kPublished = QStringLiteral("published-version");
+const QString kThreads = QStringLiteral("threads");
+const QString kTimeout = QStringLiteral("timeout");
+
+AppError badValue(const QString& option, const QString& value, const QString& expected)
+{
+    return AppError(QStringLiteral("--%1 %2: expected %3")
+                        .arg(option, value.isEmpty() ? "\"\"" : value, expected));
+}
+
+void readListen(const QString& text, ServerOptions& options)
+{
+    // HOST:PORT, an IPv6 host in brackets.
+    static const QRegularExpression form(
+        QStringLiteral("^(\\[[^\\]]+\\]|[^:\\[\\]]+):(\\d{1,5})$"));
+    const QRegularExpressionMatch match = form.match(text);
+    const QString expected = QStringLiteral("ADDRESS:PORT such as 127.0.0.1:8290 or [::1]:8290");
+    if (!match.hasMatch())
+        throw badValue(kListen, text, expected);
+    QString host = match.captured(1);
+    if (host.startsWith(QLatin1Char('[')))
+        host = host.mid(1, host.size() - 2);
+    const uint port = match.captured(2).toUInt();
+    QHostAddress address;
+    if (host == QLatin1String("localhost"))
+        address = QHostAddress::LocalHost;
+    else if (!address.setAddress(host))
+        throw badValue(kListen, text, expected);
+    if (port > 65535)
+        throw badValue(kListen, text, QStringLiteral("a port from 0 to 65535"));
+    options.address = address;
+    options.port = quint16(port);
+}
+
+void readPeriods(const QString& text, ServerOptions& options)
+{
+    const QString expected = QStringLiteral("MIN-MAX in days, 2 <= MIN <= MAX <= 36500");
+    const QStringList parts = text.split(QLatin1Char('-'));
+    bool minOk = false;
+    bool maxOk = false;
+    const double low = parts.size() == 2 ? parts[0].toDouble(&minOk) : 0;
+    const double high = parts.size() == 2 ? parts[1].toDouble(&maxOk) : 0;
+    if (!minOk || !maxOk || !(low >= 2) || !(high >= low) || !(high <= 36500))
+        throw badValue(kPeriods, text, expected);
+    options.periods = {low, high};
+}
+
+void readVersion(const QString& text, ServerOptions& options)
+{
+    static const QRegularExpression form(QStringLiteral("^\\d{1,9}(\\.\\d{1,9}){3}$"));
+    if (!form.match(text).hasMatch())
+        throw badValue(kPublished, text, QStringLiteral("four whole numbers such as 1.0.11.24"));
+    options.publishedVersion = text;
+}
+
+unsigned readCount(const QString& option, const QString& text, unsigned low, unsigned high)
+{
+    bool ok = false;
+    const uint value = text.toUInt(&ok);
+    if (!ok || value < low || value > high)
+        throw badValue(option, text,
+                       QStringLiteral("a whole number from %1 to %2").arg(low).arg(high));
+    return value;
+}
+
+} // namespace
+
+void describe(QCommandLineParser& parser)
+{
+    parser.setApplicationDescription(QStringLiteral(
+        "The Selvane exchange server: keeps accounts and journals, checks a journal against the\n"
+        "periodic luck theory, names the days that fit worst, forecasts a month, and serves the\n"
+        "product page with the published version. It prints the address it listens on, logs one\n"
+        "line per request to stderr, and stops on SIGINT or SIGTERM."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addOptions({
+        {kListen,
+         QStringLiteral("Address and port to listen on (default: 127.0.0.1:8290); port 0 picks a "
+                        "free one, and the address line printed at start names it."),
+         QStringLiteral("ADDRESS:PORT"), QStringLiteral("127.0.0.1:8290")},
+        {kDatabase,
+         QStringLiteral("SQLite database file, created when missing (default: %1).")
+             .arg(defaultDatabase()),
+         QStringLiteral("PATH")},
+        {kPeriods,
+         QStringLiteral(
+             "Candidate periods of the luck function in days (default: 20-40). The work of "
+             "a check grows with 1/MIN - 1/MAX."),
+         QStringLiteral("MIN-MAX"), QStringLiteral("20-40")},
+        {kPublished,
+         QStringLiteral("Version announced on the product page (default: this build's)."),
+         QStringLiteral("X.Y.Z.W")},
+        {kThreads,
+         QStringLiteral("Worker threads, each with its own database connection (default: the "
+                        "number of processors, at least 4)."),
+         QStringLiteral("N")},
+        {kTimeout,
+         QStringLiteral("Seconds after which an idle or stalled connection is closed "
+                        "(default: 30)."),
+         QStringLiteral("SECONDS"), QStringLiteral("30")},
+    });
+}
+
+ServerOptions read(const QCommandLineParser& parser)
+{
+    if (!parser.positionalArguments().isEmpty())
+        throw AppError(QStringLiteral("unexpected argument %1 (see --help)")
+                           .arg(parser.positionalArguments().constFirst()));
+    ServerOptions options;
+    readListen(parser.value(kListen), options);
+    options.database = parser.isSet(kDatabase) ? parser.value(kDatabase) : defaultDatabase();
+    if (options.database.isEmpty())
+        throw badValue(kDatabase, QString(), QStringLiteral("a file path"));
+    readPeriods(parser.value(kPeriods), options);
+    readVersion(parser.isSet(kPublished) ? parser.value(kPublished)
+                                         : QStringLiteral(SELVANE_VERSION_TEXT),
+                options);
+    options.threads = parser.isSet(kThreads) ? readCount(kThreads, parser.value(kThreads), 1, 256)
+                                             : unsigned(std::max(4, QThread::idealThreadCount()));
+    options.timeoutSeconds = readCount(kTimeout, parser.value(kTimeout), 1, 3600);
+    return options;
+}
+
+QString defaultDatabase()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                           QStringLiteral("/selvane-server");
+    return QDir(folder).filePath(QStringLiteral("selvane-server.db"));
+}
+
+} // namespace ServerCommandLine

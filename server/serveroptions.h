@@ -1,0 +1,30 @@
+#pragma once
+
+#include "server/theory.h"
+
+#include <QHostAddress>
+#include <QString>
+
+class QCommandLineParser;
+
+struct ServerOptions
+{
+    QHostAddress address = QHostAddress::LocalHost;
+    quint16 port = 8290;
+    QString database;
+    Theory::PeriodRange periods;
+    QString publishedVersion;
+    unsigned threads = 4;
+    unsigned timeoutSeconds = 30;
+};
+
+namespace ServerCommandLine {
+
+// The options, their help texts and the program description.
+void describe(QCommandLineParser& parser);
+// The values of a processed parser; throws AppError naming the first bad one.
+ServerOptions read(const QCommandLineParser& parser);
+// The database when none is given: selvane-server.db in the user's data folder.
+QString defaultDatabase();
+
+} // namespace ServerCommandLine

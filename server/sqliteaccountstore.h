@@ -1,0 +1,42 @@
+#pragma once
+
+#include "server/accountstore.h"
+#include "store/sqlitestatement.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// The account store in one SQLite file, in WAL mode so that readers never
+// wait for a writer. Each worker thread opens a store of its own: a
+// connection is never shared between threads.
+class SqliteAccountStore : public AccountStore
+{
+public:
+    // Opens (creating when missing) the file and its tables; throws AppError.
+    explicit SqliteAccountStore(const QString& path);
+    ~SqliteAccountStore() override;
+    SqliteAccountStore(const SqliteAccountStore&) = delete;
+    SqliteAccountStore& operator=(const SqliteAccountStore&) = delete;
+
+    std::optional<AccountRecord> account(const QString& uid, bool withJournal) override;
+    bool createAccount(const QString& uid, const QDateTime& birthday) override;
+    void deleteAccount(const QString& uid) override;
+    bool storeJudgement(const QString& uid, const QList<Wire::DayLevel>& journal, int compatible,
+                        double period) override;
+
+private:
+    class Transaction;
+    void execute(const char* sql);
+    SqliteStatement& prepared(SqliteStatement& statement, const char* sql);
+    void step(sqlite3_stmt* stmt, const char* sql);
+    [[noreturn]] void fail(const char* sql);
+
+    sqlite3* m_db = nullptr;
+    SqliteStatement m_selectAccount;
+    SqliteStatement m_selectJournal;
+    SqliteStatement m_insertAccount;
+    SqliteStatement m_deleteAccount;
+    SqliteStatement m_deleteJournal;
+    SqliteStatement m_updateAccount;
+    SqliteStatement m_insertDay;
+};
