@@ -8,17 +8,25 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
 namespace {
 
 using Lines = QList<QString>;
 
-// The file's lines without their line ends; false when it exists but cannot be read.
-bool readLines(const QString& path, Lines* out)
+// The file's lines without their line ends, and its bytes as they stand;
+// false when it exists but cannot be read.
+bool readLines(const QString& path, Lines* out, QByteArray* bytes = nullptr)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return !file.exists();
-    const QString text = Cp1251::decode(file.readAll());
+    const QByteArray raw = file.readAll();
+    if (bytes)
+        *bytes = raw;
+    const QString text = Cp1251::decode(raw);
     Lines lines = text.split(QLatin1Char('\n'));
     for (QString& line : lines) {
         if (line.endsWith(QLatin1Char('\r')))
@@ -117,6 +125,56 @@ void setValue(Lines& lines, const QString& section, const QString& key, const QS
     lines.insert(lastContent + 1, key + QLatin1Char('=') + value);
 }
 
+// Rewrites the file where it stands, so it keeps its inode, owner and mode.
+// Unbuffered, so a full disk shows at the write itself.
+bool overwriteInPlace(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
+        return false;
+    return file.write(bytes) == bytes.size() && file.resize(bytes.size());
+}
+
+// A file of another user would change hands if a new one replaced it.
+bool ownedByAnotherUser(const QFileInfo& info)
+{
+#ifdef Q_OS_UNIX
+    return info.exists() && info.ownerId() != uint(::geteuid());
+#else
+    Q_UNUSED(info);
+    return false;
+#endif
+}
+
+// Saves the bytes whole or not at all: on failure the file holds what it
+// held before (original, or no file when there was none).
+bool save(const QString& path, const QByteArray& bytes, bool existed, const QByteArray& original)
+{
+    if (ownedByAnotherUser(QFileInfo(path))) {
+        if (overwriteInPlace(path, bytes))
+            return true;
+        overwriteInPlace(path, original);
+        return false;
+    }
+    {
+        QSaveFile file(path);
+        // A folder that refuses the new file beside the old one still lets
+        // the old one be written where it stands.
+        file.setDirectWriteFallback(true);
+        // QSaveFile buffers: a full disk shows only at the flush, which
+        // commit() does not report, so flush first and check it.
+        if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush() &&
+            file.commit())
+            return true;
+    }
+    // Written in place and cut short: put the old text back.
+    QByteArray now;
+    Lines ignored;
+    if (existed && (!readLines(path, &ignored, &now) || now != original))
+        overwriteInPlace(path, original);
+    return false;
+}
+
 } // namespace
 
 IniFile::IniFile(QString path) : m_path(std::move(path)) {}
@@ -146,8 +204,10 @@ void IniFile::write(const QString& section, const QList<std::pair<QString, QStri
     };
     // Saving what could not be read would wipe the other sections and keys.
     Lines lines;
-    if (!readLines(m_path, &lines))
+    QByteArray original;
+    if (!readLines(m_path, &lines, &original))
         throw failure();
+    const bool existed = QFileInfo::exists(m_path);
     for (const auto& [key, value] : values)
         setValue(lines, section, key, oneLine(value));
 
@@ -155,7 +215,6 @@ void IniFile::write(const QString& section, const QList<std::pair<QString, QStri
     for (const QString& line : lines)
         bytes += Cp1251::encode(line) + "\r\n";
 
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!save(m_path, bytes, existed, original))
         throw failure();
 }

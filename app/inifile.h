@@ -9,7 +9,9 @@
 // do, so files an older copy of the program wrote keep working: section and
 // key names match without regard to letter case, a write changes only the
 // value of its key and keeps every other line, text is Windows-1251 with CR LF
-// line ends. Nothing is held open between calls; a write is saved atomically.
+// line ends. Nothing is held open between calls. A write replaces the file
+// atomically; where the folder refuses a new file, or the file belongs to
+// another user, it rewrites the file in place, keeping its inode, owner and mode.
 class IniFile
 {
 public:
@@ -26,7 +28,8 @@ public:
 
     // Sets the keys in the given order in one read-modify-save, creating the
     // file and the section when missing. Throws AppError("Unable to write to
-    // <full path>") when the file cannot be written; the file is then unchanged.
+    // <full path>") when the file cannot be written, a full disk included; the
+    // file is then as it was.
     void write(const QString& section, const QList<std::pair<QString, QString>>& values);
 
 private:

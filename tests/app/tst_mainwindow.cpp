@@ -3,6 +3,7 @@
 #include "app/version.h"
 #include "base/datetimetext.h"
 #include "exchange/proxysettings.h"
+#include "filesizelimit.h"
 #include "mainwindowfixture.h"
 #include "testfiles.h"
 #include "ui_tfmmain.h"
@@ -214,6 +215,24 @@ private slots:
         QVERIFY2(readBytes(fixture.folder.paths().settingsFile).contains("Agree=0"),
                  "clearing the box is stored at once");
         QCOMPARE(window.form()->PageControl1->currentIndex(), 0);
+    }
+
+    void agreeOnAFullDiskIsReportedAndKeepsTheFile()
+    {
+        MainWindowFixture fixture;
+        fixture.folder.writeSettings("Agree=1\r\nProxy=proxy.example\r\n");
+        const QString path = fixture.folder.paths().settingsFile;
+        const QByteArray before = readBytes(path);
+        TfmMain& window = fixture.open();
+        {
+            FileSizeLimit full(0);
+            QVERIFY(full.isActive());
+            QTest::mouseClick(window.form()->chkAgree, Qt::LeftButton, {},
+                              QPoint(8, window.form()->chkAgree->height() / 2));
+        }
+        QCOMPARE(fixture.messages.texts(Kind::General),
+                 QStringList{QStringLiteral("Unable to write to ") + path});
+        QCOMPARE(readBytes(path), before);
     }
 
     void startPage_data()

@@ -1,12 +1,16 @@
-#include "base/apperror.h"
 #include "app/settingsfile.h"
+#include "base/apperror.h"
+#include "filesizelimit.h"
 #include "identity/cp1251.h"
+#include "ordinaryuser.h"
 #include "testfiles.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLocale>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -34,6 +38,39 @@ QByteArray originalFile()
            "Key=Value\r\n";
 }
 
+struct FileIdentity
+{
+    ino_t inode = 0;
+    uid_t owner = 0;
+    mode_t mode = 0;
+};
+
+FileIdentity identityOf(const QString& path)
+{
+    struct stat st = {};
+    if (::stat(path.toLocal8Bit().constData(), &st) != 0)
+        return {};
+    return {st.st_ino, st.st_uid, mode_t(st.st_mode & 07777)};
+}
+
+bool setMode(const QString& path, mode_t mode)
+{
+    return ::chmod(path.toLocal8Bit().constData(), mode) == 0;
+}
+
+// Writes a key and tells how it went, for checks that run as another user.
+bool writeSucceeds(const QString& path, QString* error = nullptr)
+{
+    try {
+        SettingsFile(path).writeBool(QStringLiteral("UseProxy"), true);
+        return true;
+    } catch (const AppError& e) {
+        if (error)
+            *error = e.message();
+        return false;
+    }
+}
+
 } // namespace
 
 class TstSettingsFile : public QObject
@@ -55,6 +92,10 @@ private slots:
     void lineBreakCannotStartAKey();
     void unwritablePlace_data();
     void unwritablePlace();
+    void fullDiskKeepsTheFile_data();
+    void fullDiskKeepsTheFile();
+    void writtenInPlace_data();
+    void writtenInPlace();
     void pathForExecutable_data();
     void pathForExecutable();
 
@@ -73,6 +114,8 @@ void TstSettingsFile::init()
 void TstSettingsFile::cleanup()
 {
     QLocale::setDefault(QLocale::c());
+    // Whatever a test took away, the folder must go again.
+    setMode(m_dir->path(), 0700);
     m_dir.reset();
 }
 
@@ -216,8 +259,9 @@ void TstSettingsFile::unwritablePlace_data()
 {
     QTest::addColumn<QString>("place");
     QTest::newRow("folder does not exist") << "missing";
-    QTest::newRow("read-only folder") << "readonly";
+    QTest::newRow("read-only folder and file") << "readonly";
     QTest::newRow("file is unreadable") << "unreadable";
+    QTest::newRow("read-only folder, no file yet") << "readonly-new";
 }
 
 void TstSettingsFile::unwritablePlace()
@@ -228,25 +272,129 @@ void TstSettingsFile::unwritablePlace()
     if (place == QLatin1String("missing")) {
         path = m_dir->filePath(QStringLiteral("missing/selvane.ini"));
         before.clear();
+    } else if (place == QLatin1String("readonly-new")) {
+        before.clear();
     } else {
-        if (geteuid() == 0)
-            QSKIP("file permissions do not bind root");
         writeBytes(path, before);
-        if (place == QLatin1String("readonly"))
-            QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::ExeOwner);
-        else
-            QFile::setPermissions(path, QFile::WriteOwner);
+        QVERIFY(OrdinaryUser::handOver(path));
+        QVERIFY(setMode(path, place == QLatin1String("readonly") ? 0444 : 0200));
     }
-    SettingsFile settings(path);
-    try {
-        settings.writeBool(QStringLiteral("UseProxy"), true);
-        QFAIL("the write did not fail");
-    } catch (const AppError& e) {
-        QCOMPARE(e.message(), QStringLiteral("Unable to write to ") + path);
-    }
-    QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    QVERIFY(OrdinaryUser::handOver(m_dir->path()));
+    if (place.startsWith(QLatin1String("readonly")))
+        QVERIFY(setMode(m_dir->path(), 0555));
+
+    const QString expected = QStringLiteral("Unable to write to ") + path;
+    QVERIFY(OrdinaryUser::run([&] {
+        QString error;
+        if (writeSucceeds(path, &error) || error != expected) {
+            qWarning("write gave: %s", qPrintable(error));
+            return false;
+        }
+        return true;
+    }));
+    setMode(m_dir->path(), 0700);
+    setMode(path, 0600);
     QCOMPARE(readBytes(path), before);
+    QCOMPARE(QFile::exists(path), !before.isEmpty());
+}
+
+// A full file system fails the writes; the settings file must stay whole.
+void TstSettingsFile::fullDiskKeepsTheFile_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("replaced beside") << "ours";
+    QTest::newRow("first write") << "none";
+    QTest::newRow("written in place") << "another user's";
+}
+
+void TstSettingsFile::fullDiskKeepsTheFile()
+{
+    QFETCH(QString, file);
+    const QByteArray before = file == QLatin1String("none") ? QByteArray() : originalFile();
+    if (!before.isEmpty())
+        writeBytes(m_path, before);
+    if (file == QLatin1String("another user's")) {
+        if (!OrdinaryUser::isRoot())
+            QSKIP("only root can give a file to another user");
+        QVERIFY(OrdinaryUser::handOver(m_path));
+        QVERIFY(setMode(m_path, 0666));
+    }
+    const FileIdentity identity = identityOf(m_path);
+
+    SettingsFile settings(m_path);
+    QString error;
+    {
+        // Room for the file as it is, not for the longer one.
+        FileSizeLimit limit(rlim_t(before.size() + 16));
+        QVERIFY(limit.isActive());
+        try {
+            settings.writeString(QStringLiteral("Proxy"), QString(8000, u'x'));
+        } catch (const AppError& e) {
+            error = e.message();
+        }
+    }
+    QCOMPARE(error, QStringLiteral("Unable to write to ") + m_path);
+    QCOMPARE(readBytes(m_path), before);
+    QCOMPARE(QFile::exists(m_path), !before.isEmpty());
+    QCOMPARE(identityOf(m_path).inode, identity.inode);
+    QCOMPARE(identityOf(m_path).owner, identity.owner);
+    QVERIFY(!QFile::exists(m_path + QStringLiteral(".new")));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
+             before.isEmpty() ? QStringList() : QStringList{QStringLiteral("selvane.ini")});
+
+    // With room again the same write goes through.
+    settings.writeString(QStringLiteral("Proxy"), QString(8000, u'x'));
+    QCOMPARE(settings.readString(QStringLiteral("Proxy"), QString()).size(), 2047);
+}
+
+// Where the file cannot be replaced by a new one, or replacing it would take
+// it from its owner, it is rewritten where it stands: same inode, owner, mode.
+void TstSettingsFile::writtenInPlace_data()
+{
+    QTest::addColumn<QString>("place");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("sameInode");
+    QTest::newRow("read-only folder") << "readonly" << 0644 << true;
+    QTest::newRow("file of another user") << "another user's" << 0664 << true;
+    QTest::newRow("own file in own folder keeps its mode") << "ours" << 0600 << false;
+}
+
+void TstSettingsFile::writtenInPlace()
+{
+    QFETCH(QString, place);
+    QFETCH(int, mode);
+    QFETCH(bool, sameInode);
+    const QByteArray before = originalFile();
+    writeBytes(m_path, before);
+    QVERIFY(setMode(m_path, mode_t(mode)));
+    if (place == QLatin1String("readonly")) {
+        QVERIFY(OrdinaryUser::handOver(m_path));
+        QVERIFY(OrdinaryUser::handOver(m_dir->path()));
+        QVERIFY(setMode(m_dir->path(), 0555));
+    } else if (place == QLatin1String("another user's")) {
+        if (!OrdinaryUser::isRoot())
+            QSKIP("only root can give a file to another user");
+        QVERIFY(OrdinaryUser::handOver(m_path));
+    }
+    const FileIdentity identity = identityOf(m_path);
+
+    const auto write = [&] {
+        QString error;
+        if (writeSucceeds(m_path, &error))
+            return true;
+        qWarning("write failed: %s", qPrintable(error));
+        return false;
+    };
+    QVERIFY(place == QLatin1String("readonly") ? OrdinaryUser::run(write) : write());
+
+    QByteArray expected = before;
+    expected.replace("useproxy=0x1\r\n", "useproxy=1\r\n");
+    QCOMPARE(readBytes(m_path), expected);
+    const FileIdentity now = identityOf(m_path);
+    if (sameInode)
+        QCOMPARE(now.inode, identity.inode);
+    QCOMPARE(now.owner, identity.owner);
+    QCOMPARE(int(now.mode), mode);
 }
 
 void TstSettingsFile::pathForExecutable_data()
