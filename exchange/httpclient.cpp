@@ -21,11 +21,32 @@ QNetworkProxy proxyFor(const ProxySettings& settings)
                          settings.password);
 }
 
+// Qt reports errors of two kinds on a reply that has a status line: the
+// status itself (404, 500, a proxy's 407) and a failure of the connection
+// after the status line came (cut short, timed out). Only the latter is a
+// transport failure; the answer it leaves behind is incomplete.
+bool failedBelowHttp(QNetworkReply::NetworkError error)
+{
+    if (error == QNetworkReply::ProxyAuthenticationRequiredError)
+        return false;
+    return (error >= QNetworkReply::ConnectionRefusedError &&
+            error <= QNetworkReply::UnknownNetworkError) ||
+           (error >= QNetworkReply::ProxyConnectionRefusedError &&
+            error <= QNetworkReply::UnknownProxyError);
+}
+
 } // namespace
 
 HttpClient::HttpClient(std::chrono::milliseconds transferTimeout, QObject* parent)
     : QObject(parent), m_timeout(transferTimeout)
 {
+    // Qt's transfer time-out only counts silence; a server that trickles a
+    // byte now and then would keep the client busy for good without a deadline.
+    m_deadline.setSingleShot(true);
+    connect(&m_deadline, &QTimer::timeout, this, [this] {
+        if (m_reply)
+            m_reply->abort();
+    });
 }
 
 HttpClient::~HttpClient()
@@ -69,6 +90,7 @@ void HttpClient::watch(QNetworkReply* reply)
     m_reply = reply;
     m_body.clear();
     m_tooLarge = false;
+    m_deadline.start(m_timeout);
     connect(reply, &QNetworkReply::readyRead, this, &HttpClient::readSome);
     // Queued, so a reply that fails at once still reports through the event loop.
     connect(reply, &QNetworkReply::finished, this, &HttpClient::finish, Qt::QueuedConnection);
@@ -76,7 +98,7 @@ void HttpClient::watch(QNetworkReply* reply)
 
 void HttpClient::readSome()
 {
-    if (!m_reply || m_tooLarge)
+    if (!m_reply || m_tooLarge || !m_reply->isOpen())
         return;
     m_body += m_reply->read(MaxAnswerBytes + 1 - m_body.size());
     if (m_body.size() > MaxAnswerBytes) {
@@ -90,13 +112,14 @@ void HttpClient::finish()
     QNetworkReply* reply = m_reply;
     if (!reply)
         return;
+    m_deadline.stop();
     readSome();
     HttpOutcome outcome;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (m_tooLarge) {
         outcome.errorCode = AnswerTooLargeCode;
-    } else if (!status.isValid()) {
-        // No status line came back: the failure lies below HTTP.
+    } else if (!status.isValid() || failedBelowHttp(reply->error())) {
+        // No status line came back, or the answer broke off after it.
         outcome.errorCode = reply->error() == QNetworkReply::NoError
                                 ? quint16(QNetworkReply::UnknownNetworkError)
                                 : quint16(reply->error());

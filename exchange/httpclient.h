@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 #include <chrono>
 
@@ -63,4 +64,5 @@ private:
     QByteArray m_body;
     bool m_tooLarge = false;
     std::chrono::milliseconds m_timeout;
+    QTimer m_deadline; // the whole request, however slowly the bytes come
 };
