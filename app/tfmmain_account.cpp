@@ -27,8 +27,10 @@ void TfmMain::btCreateAccClick()
         Messages::warning(QStringLiteral("Дата рождения не может быть больше текущей даты!"));
         return;
     }
-    // A cleared date counts as one hundreds of years back.
-    if (!birth.isValid() || birth.msecsTo(today) > HundredYearsInDays * 24 * 3600 * 1000) {
+    // A cleared date counts as one hundreds of years back. The days are counted
+    // on the calendar: elapsed time would shift the limit by the hour where the
+    // zone's offset a hundred years ago differs from today's.
+    if (!birth.isValid() || birth < today.addDays(-HundredYearsInDays)) {
         Messages::warning(QStringLiteral("Не может быть, что бы Вам было больше 100 лет!"));
         return;
     }

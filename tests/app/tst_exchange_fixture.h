@@ -1,0 +1,90 @@
+#pragma once
+
+#include "app/tfmmain.h"
+#include "exchange/httpclient.h"
+#include "exchange/wirerequests.h"
+#include "identity/accountkey.h"
+#include "mainwindowfixture.h"
+#include "scriptedhttpserver.h"
+#include "ui_tfmmain.h"
+
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+using namespace std::chrono_literals;
+
+// The real main window on a program folder of its own whose settings send
+// every request to a scripted server of the test's own.
+class ExchangeWindow
+{
+public:
+    enum Page
+    {
+        Info,
+        Account,
+        Statistics,
+        Forecast,
+        About
+    };
+
+    // The settings file: terms agreed, both addresses on the scripted server
+    // (or on the address given), and any further lines.
+    void writeSettings(const QByteArray& more = {}, const QString& address = {})
+    {
+        const QByteArray to = (address.isEmpty() ? server.address() : address).toLatin1();
+        fixture.folder.writeSettings("Agree=1\r\nServerAddress=" + to +
+                                     "\r\nProductSiteAddress=" + to + "\r\n" + more);
+    }
+
+    // Opens the window with short time-outs, on the page given.
+    TfmMain& open(Page page = Account)
+    {
+        TfmMain& window = fixture.open();
+        window.httpCli1().setTransferTimeout(3s);
+        window.httpCV().setTransferTimeout(3s);
+        showPage(page);
+        return window;
+    }
+
+    void showPage(Page page)
+    {
+        ui()->PageControl1->setCurrentIndex(page);
+        if (ui()->PageControl1->currentIndex() != page)
+            QTest::qFail("the page guard kept the page from showing", __FILE__, __LINE__);
+    }
+
+    // Clicks a button as the user does; its page must be the one showing.
+    void click(QPushButton* button)
+    {
+        if (!button->isVisible() || !button->isEnabled())
+            QTest::qFail(qPrintable(button->objectName() + QStringLiteral(" cannot be clicked")),
+                         __FILE__, __LINE__);
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+    // Waits until the server client is free again, its answer handled, and the
+    // wait cursor gone.
+    bool answered(HttpClient& client, int timeoutMs = 5000)
+    {
+        return QTest::qWaitFor([&] { return !client.isBusy(); }, timeoutMs) &&
+               QGuiApplication::overrideCursor() == nullptr;
+    }
+    bool answered() { return answered(window().httpCli1()); }
+
+    TfmMain& window() const { return fixture.window(); }
+    Ui::TfmMain* ui() const { return fixture.ui(); }
+    TestDb& db() { return fixture.folder.db(); }
+    QStringList messages() const { return fixture.messages.texts(); }
+    QStringList messages(Messages::Kind kind) const { return fixture.messages.texts(kind); }
+    QStringList rows(const QString& sql) { return db().rows(sql); }
+
+    // The value of the "UID=" field: this machine's account key, as sent.
+    static QByteArray uid() { return Wire::encodeValue(MakeAccountKey()); }
+    static QByteArray value(const QString& text) { return Wire::encodeValue(text); }
+
+    // Declared first: the window goes before the server it talks to.
+    ScriptedHttpServer server;
+    MainWindowFixture fixture;
+};
