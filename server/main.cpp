@@ -104,8 +104,11 @@ int main(int argc, char** argv)
 
     try {
         return serve(ServerCommandLine::read(parser));
+    } catch (const UsageError& error) {
+        writeLine(stderr, "selvane-server: " + error.message().toLocal8Bit() + '\n');
+        return 2;
     } catch (const AppError& error) {
         writeLine(stderr, "selvane-server: " + error.message().toLocal8Bit() + '\n');
-        return error.message().startsWith(QLatin1String("--")) ? 2 : 1;
+        return 1;
     }
 }

@@ -1,7 +1,5 @@
 #include "server/serveroptions.h"
 
-#include "base/apperror.h"
-
 #include <QCommandLineParser>
 #include <QDir>
 #include <QRegularExpression>
@@ -19,10 +17,10 @@ const QString kPublished = QStringLiteral("published-version");
 const QString kThreads = QStringLiteral("threads");
 const QString kTimeout = QStringLiteral("timeout");
 
-AppError badValue(const QString& option, const QString& value, const QString& expected)
+UsageError badValue(const QString& option, const QString& value, const QString& expected)
 {
-    return AppError(QStringLiteral("--%1 %2: expected %3")
-                        .arg(option, value.isEmpty() ? "\"\"" : value, expected));
+    return UsageError(QStringLiteral("--%1 %2: expected %3")
+                          .arg(option, value.isEmpty() ? "\"\"" : value, expected));
 }
 
 void readListen(const QString& text, ServerOptions& options)
@@ -122,8 +120,8 @@ void describe(QCommandLineParser& parser)
 ServerOptions read(const QCommandLineParser& parser)
 {
     if (!parser.positionalArguments().isEmpty())
-        throw AppError(QStringLiteral("unexpected argument %1 (see --help)")
-                           .arg(parser.positionalArguments().constFirst()));
+        throw UsageError(QStringLiteral("unexpected argument %1 (see --help)")
+                             .arg(parser.positionalArguments().constFirst()));
     ServerOptions options;
     readListen(parser.value(kListen), options);
     options.database = parser.isSet(kDatabase) ? parser.value(kDatabase) : defaultDatabase();

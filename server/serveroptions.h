@@ -1,11 +1,19 @@
 #pragma once
 
+#include "base/apperror.h"
 #include "server/theory.h"
 
 #include <QHostAddress>
 #include <QString>
 
 class QCommandLineParser;
+
+// A command line that cannot be used: the message names the option.
+class UsageError : public AppError
+{
+public:
+    using AppError::AppError;
+};
 
 struct ServerOptions
 {
@@ -22,7 +30,7 @@ namespace ServerCommandLine {
 
 // The options, their help texts and the program description.
 void describe(QCommandLineParser& parser);
-// The values of a processed parser; throws AppError naming the first bad one.
+// The values of a processed parser; throws UsageError naming the first bad one.
 ServerOptions read(const QCommandLineParser& parser);
 // The database when none is given: selvane-server.db in the user's data folder.
 QString defaultDatabase();

@@ -88,10 +88,10 @@ std::vector<Misfit> misfits(std::span<const Sample> days, double period)
     };
     std::vector<Ranked> found;
     for (std::size_t i = 0; i < days.size(); ++i) {
+        // Judged on the levels as the answer shows them, so a day never
+        // contradicts a theory level of exactly 50.
         const int theory = theoryLevel(days[i].t, period);
-        const double s = luckAt(days[i].t, 1.0 / period);
-        const double y = signedLuck(days[i].level);
-        if (s * y < 0)
+        if ((theory - 50) * (days[i].level - 50) < 0)
             found.push_back({{int(i), theory}, std::abs(theory - days[i].level)});
     }
     std::stable_sort(found.begin(), found.end(),

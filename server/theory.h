@@ -77,7 +77,7 @@ struct Verdict
 // predicted lucky when the sine is above 0 there.
 Verdict judge(std::span<const Sample> days, PeriodRange range);
 
-// A day whose sign contradicts the period, with the theory's level there.
+// A day whose level lies on the other side of 50 from the theory's level there.
 struct Misfit
 {
     int index = 0; // into the days given

@@ -1,0 +1,170 @@
+#include "serverfixture.h"
+
+#include "identity/cp1251.h"
+
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QTcpSocket>
+#include <QTest>
+#include <csignal>
+
+namespace {
+
+constexpr int kWaitMs = 15000;
+
+} // namespace
+
+ServerProcess::~ServerProcess()
+{
+    stop();
+}
+
+bool ServerProcess::start(const QStringList& extraArguments)
+{
+    QStringList arguments = {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
+                             QStringLiteral("--database"), databasePath()};
+    arguments += extraArguments;
+    m_process.start(QStringLiteral(SELVANE_SERVER_EXE), arguments);
+    if (!m_process.waitForStarted(kWaitMs)) {
+        m_error = m_process.errorString();
+        return false;
+    }
+    // The first line on stdout names the address; the port is after its last ':'.
+    static const QRegularExpression address(QStringLiteral("http://127\\.0\\.0\\.1:(\\d+)/"));
+    QByteArray out;
+    QElapsedTimer timer;
+    timer.start();
+    while (!out.contains('\n') && timer.elapsed() < kWaitMs &&
+           m_process.state() == QProcess::Running) {
+        m_process.waitForReadyRead(200);
+        out += m_process.readAllStandardOutput();
+    }
+    const QRegularExpressionMatch match = address.match(QString::fromLocal8Bit(out));
+    if (!match.hasMatch()) {
+        m_error = QString::fromLocal8Bit(out + m_process.readAllStandardError());
+        return false;
+    }
+    m_port = quint16(match.captured(1).toUInt());
+    return true;
+}
+
+void ServerProcess::stop()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    ::kill(pid_t(m_process.processId()), SIGTERM);
+    if (!m_process.waitForFinished(kWaitMs)) {
+        m_process.kill();
+        m_process.waitForFinished(kWaitMs);
+    }
+}
+
+QString ServerProcess::log()
+{
+    m_log += QString::fromLocal8Bit(m_process.readAllStandardError());
+    return m_log;
+}
+
+QByteArray postRequest(const QByteArray& path, const QByteArray& body, const QByteArray& version)
+{
+    return "POST " + path + " HTTP/" + version +
+           "\r\nHost: 127.0.0.1\r\n"
+           "User-Agent: Mozilla/4.0 (compatible; ICS)\r\n"
+           "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*\r\n"
+           "Pragma: no-cache\r\n"
+           "Content-Type: application/x-www-form-urlencoded\r\n"
+           "Content-Length: " +
+           QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+
+QByteArray getRequest(const QByteArray& path, const QByteArray& version, const QByteArray& method)
+{
+    return method + ' ' + path + " HTTP/" + version +
+           "\r\nHost: 127.0.0.1\r\nUser-Agent: Mozilla/4.0 (compatible; ICS)\r\n\r\n";
+}
+
+RawReply readReply(QTcpSocket& socket, bool bodyExpected)
+{
+    RawReply reply;
+    QByteArray data;
+    qsizetype headerEnd = -1;
+    qsizetype length = -1;
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+        data += socket.readAll();
+        if (headerEnd < 0 && (headerEnd = data.indexOf("\r\n\r\n")) >= 0) {
+            const QList<QByteArray> lines = data.left(headerEnd).split('\n');
+            reply.statusLine = lines.value(0).trimmed();
+            reply.status = reply.statusLine.split(' ').value(1).toInt();
+            for (const QByteArray& line : lines.mid(1)) {
+                const qsizetype colon = line.indexOf(':');
+                reply.headers.insert(line.left(colon).trimmed().toLower(),
+                                     line.mid(colon + 1).trimmed());
+            }
+            bool ok = false;
+            length = reply.headers.value("content-length").toLongLong(&ok);
+            if (!ok)
+                length = -1;
+        }
+        if (headerEnd >= 0 && !bodyExpected) {
+            reply.complete = true;
+            return reply;
+        }
+        if (headerEnd >= 0 && length >= 0 && data.size() >= headerEnd + 4 + length) {
+            reply.body = data.mid(headerEnd + 4, length);
+            reply.complete = true;
+            return reply;
+        }
+        if (socket.state() != QAbstractSocket::ConnectedState && socket.bytesAvailable() == 0)
+            return reply;
+        if (timer.elapsed() > kWaitMs)
+            return reply;
+        socket.waitForReadyRead(100);
+    }
+}
+
+RawReply sendRaw(quint16 port, const QByteArray& request, bool waitForClose)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), port);
+    if (!socket.waitForConnected(kWaitMs))
+        return {};
+    socket.write(request);
+    RawReply reply = readReply(socket, !request.startsWith("HEAD "));
+    if (waitForClose) {
+        reply.closedByServer = socket.state() == QAbstractSocket::UnconnectedState ||
+                               socket.waitForDisconnected(kWaitMs);
+    }
+    return reply;
+}
+
+QString envelopeFault(const RawReply& reply)
+{
+    if (!reply.complete)
+        return QStringLiteral("no complete answer: ") + QString::fromLatin1(reply.statusLine);
+    if (reply.status != 200)
+        return QStringLiteral("status ") + QString::fromLatin1(reply.statusLine);
+    if (reply.headers.value("content-type") != "text/html; charset=windows-1251")
+        return QStringLiteral("content type ") +
+               QString::fromLatin1(reply.headers.value("content-type"));
+    if (!reply.body.startsWith("<html><head><title>") || !reply.body.endsWith("</body></html>"))
+        return QStringLiteral("not an answer page: ") + Cp1251::decode(reply.body.left(200));
+    if (reply.body.contains('\r'))
+        return QStringLiteral("carriage return in the page");
+    const Wire::Answer answer = Wire::cutAnswer(Cp1251::decode(reply.body));
+    if (answer.isError && !answer.text.startsWith(QLatin1String("Error: ")))
+        return QStringLiteral("error page whose body does not start with \"Error: \": ") +
+               answer.text;
+    return QString();
+}
+
+std::optional<Wire::Answer> answerOf(const RawReply& reply)
+{
+    const QString fault = envelopeFault(reply);
+    if (!fault.isEmpty()) {
+        qWarning("%s", qPrintable(fault));
+        return std::nullopt;
+    }
+    return Wire::cutAnswer(Cp1251::decode(reply.body));
+}

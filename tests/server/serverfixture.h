@@ -1,0 +1,73 @@
+#pragma once
+
+#include "exchange/wireanswers.h"
+
+#include <QByteArray>
+#include <QMap>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <optional>
+
+// The real selvane-server, started on 127.0.0.1 with port 0 and a database in
+// a folder of its own, stopped with SIGTERM when the fixture goes.
+class ServerProcess
+{
+public:
+    ServerProcess() = default;
+    ~ServerProcess();
+    ServerProcess(const ServerProcess&) = delete;
+    ServerProcess& operator=(const ServerProcess&) = delete;
+
+    // Starts the server and reads back its port; false when it did not come up
+    // (the reason is in errorText()).
+    bool start(const QStringList& extraArguments = {});
+    void stop();
+    quint16 port() const { return m_port; }
+    QString databasePath() const { return m_dir.filePath(QStringLiteral("server.db")); }
+    // What the server wrote to stderr so far: the request log.
+    QString log();
+    QString errorText() const { return m_error; }
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    quint16 m_port = 0;
+    QString m_error;
+    QString m_log;
+};
+
+// One HTTP answer as it came off the socket.
+struct RawReply
+{
+    int status = 0;
+    QByteArray statusLine;
+    QMap<QByteArray, QByteArray> headers; // names in lower case
+    QByteArray body;
+    bool complete = false;       // the header and Content-Length bytes of body arrived
+    bool closedByServer = false; // the server closed the connection after it
+};
+
+// The request the program sends: HTTP/1.0 (or the version given), the
+// headers of its HTTP client, a form body.
+QByteArray postRequest(const QByteArray& path, const QByteArray& body,
+                       const QByteArray& version = "1.0");
+QByteArray getRequest(const QByteArray& path, const QByteArray& version = "1.0",
+                      const QByteArray& method = "GET");
+
+// Sends the bytes on a fresh connection and reads one answer; waits for the
+// server to close only when waitForClose.
+RawReply sendRaw(quint16 port, const QByteArray& request, bool waitForClose = false);
+
+// Reads one answer from a connected socket (only its header for a HEAD request).
+class QTcpSocket;
+RawReply readReply(QTcpSocket& socket, bool bodyExpected = true);
+
+// Empty when the reply is what every exchange answer must be: status 200 with
+// a Content-Length, a Windows-1251 page with bare line feeds, and an error
+// page's body starting with "Error: "; otherwise what is wrong.
+QString envelopeFault(const RawReply& reply);
+// The page as the program cuts it (a good page holds no "Error" anywhere, or
+// it would be cut as an error); absent, with a warning, on an envelope fault.
+std::optional<Wire::Answer> answerOf(const RawReply& reply);
