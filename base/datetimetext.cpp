@@ -2,9 +2,84 @@
 
 #include "base/apperror.h"
 
+#include <QList>
 #include <QRegularExpression>
 
 namespace DateTimeText {
+
+namespace {
+
+const QString IsoDate = QStringLiteral("yyyy-MM-dd");
+const QString IsoDateTime = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+
+// One way of reading the locale's date (and time): the written form first,
+// then the lenient one, then the lenient one with a two-digit year.
+struct Form
+{
+    QString date;
+    QString time;
+    bool twoDigitYear;
+};
+
+QList<Form> forms(const QLocale& locale)
+{
+    const QString date = shortDateFormat(locale);
+    const QString time = longTimeFormat(locale);
+    QList<Form> result{{date, time, false}, {lenient(date), lenient(time), false}};
+    static const QRegularExpression fourDigitYear(QStringLiteral("(?<!y)yyyy(?!y)"));
+    QString shortYear = date;
+    shortYear.replace(fourDigitYear, QStringLiteral("yy"));
+    if (shortYear != date)
+        result.append({lenient(shortYear), lenient(time), true});
+    return result;
+}
+
+// Qt reads a two-digit year into the 1900s; the program means the latest
+// such year that has already come.
+QDate widened(const QDate& date, bool twoDigitYear)
+{
+    if (!twoDigitYear || !date.isValid())
+        return date;
+    return QDate(widenTwoDigitYear(date.year() % 100), date.month(), date.day());
+}
+
+QDateTime withoutMilliseconds(const QDateTime& value)
+{
+    const QTime t = value.time();
+    return QDateTime(value.date(), QTime(t.hour(), t.minute(), t.second()));
+}
+
+QDate readLocalDate(const QString& text, const QLocale& locale)
+{
+    for (const Form& form : forms(locale)) {
+        const QDate date = locale.toDate(text, form.date);
+        if (date.isValid())
+            return widened(date, form.twoDigitYear);
+    }
+    return {};
+}
+
+QDateTime readLocalDateTime(const QString& text, const QLocale& locale)
+{
+    if (const QDate date = readLocalDate(text, locale); date.isValid())
+        return date.startOfDay();
+    for (const Form& form : forms(locale)) {
+        const QDateTime value = locale.toDateTime(text, form.date + QLatin1Char(' ') + form.time);
+        if (value.isValid())
+            return QDateTime(widened(value.date(), form.twoDigitYear), value.time());
+    }
+    return {};
+}
+
+QString localDateTime(const QDateTime& value, const QLocale& locale)
+{
+    QString text = locale.toString(value.date(), shortDateFormat(locale));
+    if (value.time() != QTime(0, 0))
+        text += QLatin1Char(' ') + locale.toString(value.time(), longTimeFormat(locale));
+    return text;
+}
+
+} // namespace
 
 QString shortDateFormat(const QLocale& locale)
 {
@@ -23,31 +98,75 @@ QString longTimeFormat(const QLocale& locale)
     return format.trimmed();
 }
 
+QString lenient(QString format)
+{
+    QString result;
+    bool quoted = false;
+    for (qsizetype i = 0; i < format.size();) {
+        const QChar c = format.at(i);
+        if (c == QLatin1Char('\'')) {
+            quoted = !quoted;
+            result += c;
+            ++i;
+            continue;
+        }
+        qsizetype run = 1;
+        while (i + run < format.size() && format.at(i + run) == c)
+            ++run;
+        // Only exact two-letter fields: "MMM" (a month name) stays as it is.
+        const bool twoDigitField = !quoted && run == 2 && QStringLiteral("dMHhms").contains(c);
+        result += QString(twoDigitField ? 1 : run, c);
+        i += run;
+    }
+    return result;
+}
+
+int widenTwoDigitYear(int twoDigits, const QDate& today)
+{
+    const int year = today.year();
+    const int sameCentury = year - year % 100 + twoDigits;
+    return sameCentury > year ? sameCentury - 100 : sameCentury;
+}
+
 QString formatDate(const QDate& date, const QLocale& locale)
 {
-    return locale.toString(date, shortDateFormat(locale));
+    const QString text = locale.toString(date, shortDateFormat(locale));
+    if (readLocalDate(text, locale) == date)
+        return text;
+    return QLocale::c().toString(date, IsoDate);
 }
 
 QString formatDateTime(const QDateTime& value, const QLocale& locale)
 {
-    QString text = formatDate(value.date(), locale);
-    if (value.time() != QTime(0, 0))
-        text += QLatin1Char(' ') + locale.toString(value.time(), longTimeFormat(locale));
-    return text;
+    const QDateTime exact = withoutMilliseconds(value);
+    const QString text = localDateTime(exact, locale);
+    if (readLocalDateTime(text, locale) == exact)
+        return text;
+    const QLocale c = QLocale::c();
+    return exact.time() == QTime(0, 0) ? c.toString(exact.date(), IsoDate)
+                                       : c.toString(exact, IsoDateTime);
 }
 
 QDate parseDate(const QString& text, const QLocale& locale)
 {
-    return locale.toDate(text.trimmed(), shortDateFormat(locale));
+    const QString trimmed = text.trimmed();
+    if (const QDate date = readLocalDate(trimmed, locale); date.isValid())
+        return date;
+    // The fallback form only where the formatter would have written it.
+    const QDate iso = QLocale::c().toDate(trimmed, IsoDate);
+    return iso.isValid() && formatDate(iso, locale) == trimmed ? iso : QDate();
 }
 
 QDateTime parseDateTime(const QString& text, const QLocale& locale)
 {
     const QString trimmed = text.trimmed();
-    if (const QDate date = parseDate(trimmed, locale); date.isValid())
-        return date.startOfDay();
-    return locale.toDateTime(trimmed,
-                             shortDateFormat(locale) + QLatin1Char(' ') + longTimeFormat(locale));
+    if (const QDateTime value = readLocalDateTime(trimmed, locale); value.isValid())
+        return value;
+    const QLocale c = QLocale::c();
+    QDateTime iso = c.toDate(trimmed, IsoDate).startOfDay();
+    if (!iso.isValid())
+        iso = c.toDateTime(trimmed, IsoDateTime);
+    return iso.isValid() && formatDateTime(iso, locale) == trimmed ? iso : QDateTime();
 }
 
 QDateTime toDateTime(const QString& text, const QLocale& locale)

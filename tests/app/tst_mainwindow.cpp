@@ -275,6 +275,19 @@ private slots:
         QVERIFY(!ui->grPersonal->isEnabled());
     }
 
+    // The earlier program wrote the regional long time, H:mm:ss under Russian
+    // settings: a birth hour of 0 to 9 has one digit.
+    void birthdayWithAOneDigitHourLoads()
+    {
+        QLocale::setDefault(QLocale(QStringLiteral("ru_RU")));
+        MainWindowFixture fixture;
+        fixture.folder.seedAccount(QStringLiteral("15.03.1980 9:05:00"), 73);
+        TfmMain& window = fixture.open();
+        QCOMPARE(fixture.messages.texts(), QStringList());
+        QCOMPARE(window.form()->edBD->dateTime(), QDateTime(QDate(1980, 3, 15), QTime(9, 5)));
+        QVERIFY(window.form()->btDelAcc->isEnabled());
+    }
+
     void unparsableBirthdayLeavesTheAccountAbsentState()
     {
         MainWindowFixture fixture;
@@ -297,6 +310,9 @@ private slots:
             QTest::addRow("%s midnight", locale) << QString::fromLatin1(locale) << QTime(0, 0);
             QTest::addRow("%s 00:00:01", locale) << QString::fromLatin1(locale) << QTime(0, 0, 1);
         }
+        // Locales whose own form does not read back write the fallback form.
+        QTest::newRow("sq_AL evening") << "sq_AL" << QTime(23, 59, 59);
+        QTest::newRow("ee_GH morning") << "ee_GH" << QTime(9, 5);
     }
 
     void birthdayReadsBackUnderItsLocale()

@@ -53,6 +53,138 @@ private slots:
                  QDate(1880, 1, 2));
     }
 
+    // Whatever the store writes reads back under the same settings, in every
+    // locale Qt knows; where a locale's own form cannot, the fallback form does.
+    void roundTripInEveryLocale()
+    {
+        const QList<QDateTime> values{
+            {QDate(1980, 3, 5), QTime(0, 0)},        {QDate(1980, 3, 15), QTime(9, 5)},
+            {QDate(2000, 2, 29), QTime(0, 0, 1)},    {QDate(1999, 12, 31), QTime(23, 59, 59)},
+            {QDate(2012, 11, 1), QTime(12, 30, 45)}, {QDate(1901, 1, 1), QTime(1, 2, 3)},
+        };
+        const QList<QLocale> locales = QLocale::matchingLocales(
+            QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory);
+        QVERIFY(locales.size() > 500);
+        QStringList failures;
+        for (const QLocale& locale : locales) {
+            for (const QDateTime& value : values) {
+                const QString dateTime = DateTimeText::formatDateTime(value, locale);
+                if (DateTimeText::parseDateTime(dateTime, locale) != value)
+                    failures << locale.name() + QStringLiteral(": ") + dateTime;
+                const QString date = DateTimeText::formatDate(value.date(), locale);
+                if (DateTimeText::parseDate(date, locale) != value.date())
+                    failures << locale.name() + QStringLiteral(": ") + date;
+            }
+        }
+        QCOMPARE(failures, QStringList());
+    }
+
+    void fallbackOnlyWhereTheLocaleCannot_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QDateTime>("value");
+        QTest::addColumn<QString>("text");
+        const QDateTime morning(QDate(1980, 3, 15), QTime(9, 5));
+        const QDateTime evening(QDate(1999, 12, 31), QTime(23, 59, 59));
+        // The day-period words of these locales do not read back.
+        QTest::newRow("sq_AL") << "sq_AL" << evening << "1999-12-31 23:59:59";
+        QTest::newRow("ee_GH") << "ee_GH" << morning << "1980-03-15 09:05:00";
+        QTest::newRow("as_IN") << "as_IN" << evening << "1999-12-31 23:59:59";
+        // Digits beyond the basic plane do not read back, the date alone neither.
+        QTest::newRow("ff_Adlm_SN midnight")
+            << "ff_Adlm_SN" << QDateTime(QDate(1980, 3, 5), QTime(0, 0)) << "1980-03-05";
+        QTest::newRow("ru keeps its own form") << "ru_RU" << morning << "15.03.1980 09:05:00";
+    }
+
+    void fallbackOnlyWhereTheLocaleCannot()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QDateTime, value);
+        QFETCH(QString, text);
+        const QLocale l(locale);
+        QCOMPARE(DateTimeText::formatDateTime(value, l), text);
+        QCOMPARE(DateTimeText::parseDateTime(text, l), value);
+        // The fallback form is not read where the formatter would not write it.
+        QCOMPARE(DateTimeText::parseDateTime(QStringLiteral("1980-03-15 09:05:00"),
+                                             QLocale(QStringLiteral("ru_RU"))),
+                 QDateTime());
+    }
+
+    // What a person typed, or an older copy of the program wrote under
+    // settings with a two-digit year or one-digit hours.
+    void readsWhatIsPlainlyMeant_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDateTime>("value");
+        const QDate march15(1980, 3, 15);
+        QTest::newRow("one-digit hour") << "ru_RU"
+                                        << "15.03.1980 9:05:00" << QDateTime(march15, QTime(9, 5));
+        QTest::newRow("two-digit hour") << "ru_RU"
+                                        << "15.03.1980 09:05:00" << QDateTime(march15, QTime(9, 5));
+        QTest::newRow("one-digit day and month")
+            << "ru_RU"
+            << "3.6.1980" << QDateTime(QDate(1980, 6, 3), QTime());
+        QTest::newRow("two-digit year, last century")
+            << "ru_RU"
+            << "3.6.80" << QDateTime(QDate(1980, 6, 3), QTime());
+        QTest::newRow("two-digit year, this century")
+            << "ru_RU"
+            << "01.06.12" << QDateTime(QDate(2012, 6, 1), QTime());
+        QTest::newRow("two-digit year with time")
+            << "ru_RU"
+            << "15.03.80 9:05:00" << QDateTime(march15, QTime(9, 5));
+        QTest::newRow("us one-digit fields") << "en_US"
+                                             << "3/5/80" << QDateTime(QDate(1980, 3, 5), QTime());
+        QTest::newRow("no such day") << "ru_RU"
+                                     << "31.02.2020" << QDateTime();
+        QTest::newRow("no year") << "ru_RU"
+                                 << "12.12" << QDateTime();
+        QTest::newRow("no such hour") << "ru_RU"
+                                      << "15.03.1980 25:00:00" << QDateTime();
+        QTest::newRow("words") << "ru_RU"
+                               << "вчера" << QDateTime();
+    }
+
+    void readsWhatIsPlainlyMeant()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, text);
+        QFETCH(QDateTime, value);
+        const QLocale l(locale);
+        QCOMPARE(DateTimeText::parseDateTime(text, l), value);
+        if (value.time() == QTime(0, 0))
+            QCOMPARE(DateTimeText::parseDate(text, l), value.date());
+    }
+
+    void widenTwoDigitYear_data()
+    {
+        QTest::addColumn<int>("twoDigits");
+        QTest::addColumn<int>("year");
+        QTest::newRow("80") << 80 << 1980;
+        QTest::newRow("12") << 12 << 2012;
+        QTest::newRow("this year") << 26 << 2026;
+        QTest::newRow("next year is last century's") << 27 << 1927;
+        QTest::newRow("00") << 0 << 2000;
+    }
+
+    void widenTwoDigitYear()
+    {
+        QFETCH(int, twoDigits);
+        QFETCH(int, year);
+        QCOMPARE(DateTimeText::widenTwoDigitYear(twoDigits, QDate(2026, 6, 1)), year);
+    }
+
+    void millisecondsAreNotWritten()
+    {
+        const QLocale ru(QStringLiteral("ru_RU"));
+        QCOMPARE(
+            DateTimeText::formatDateTime(QDateTime(QDate(1980, 3, 15), QTime(10, 30, 0, 500)), ru),
+            QStringLiteral("15.03.1980 10:30:00"));
+        QCOMPARE(DateTimeText::formatDateTime(QDateTime(QDate(1980, 3, 15), QTime(0, 0, 0, 1)), ru),
+                 QStringLiteral("15.03.1980"));
+    }
+
     void unparsableTextFailsWithItsText()
     {
         try {
