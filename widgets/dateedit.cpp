@@ -1,7 +1,7 @@
 #include "widgets/dateedit.h"
 
-#include "widgets/messages.h"
 #include "base/datetimetext.h"
+#include "widgets/messages.h"
 
 #include <QCalendarWidget>
 #include <QFocusEvent>
@@ -11,23 +11,8 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-namespace {
-
-// Typing "1.2.2012" for "01.02.2012" is fine: parse with one-letter day,
-// month and hour fields, which accept one or two digits.
-QString relaxed(QString format)
-{
-    // Only exact two-letter fields: "MMM" (a month name) must stay as it is.
-    static const QRegularExpression twoDigitField(
-        QStringLiteral("(?<![dMHh])([dMHh])\\1(?![dMHh])"));
-    return format.replace(twoDigitField, QStringLiteral("\\1"));
-}
-
-} // namespace
 
 DateEdit::DateEdit(QWidget* parent)
     : QWidget(parent), m_edit(new QLineEdit(this)), m_button(new QToolButton(this))
@@ -97,17 +82,19 @@ QDateTime DateEdit::parse(const QString& text, bool* ok) const
     *ok = true;
     if (trimmed.isEmpty())
         return {};
-    const QLocale locale;
-    const QString dateFormat = relaxed(DateTimeText::shortDateFormat(locale));
-    if (m_showTime) {
-        const QDateTime value = locale.toDateTime(
-            trimmed, dateFormat + QLatin1Char(' ') + relaxed(DateTimeText::longTimeFormat(locale)));
-        if (value.isValid())
-            return value;
-    }
-    const QDate date = locale.toDate(trimmed, dateFormat);
-    *ok = date.isValid();
-    return date.isValid() ? date.startOfDay() : QDateTime();
+    // One- or two-digit fields and a two-digit year read as the store reads them.
+    const QDateTime value = m_showTime ? DateTimeText::parseDateTime(trimmed)
+                                       : DateTimeText::parseDate(trimmed).startOfDay();
+    *ok = value.isValid();
+    return value;
+}
+
+void DateEdit::refuse(const QString& errorText)
+{
+    m_edit->setFocus(Qt::OtherFocusReason);
+    m_edit->selectAll();
+    Messages::error(errorText);
+    m_edit->selectAll();
 }
 
 DateEdit::Outcome DateEdit::validateEdited()
@@ -116,10 +103,14 @@ DateEdit::Outcome DateEdit::validateEdited()
         return Outcome::Accepted;
     m_modified = false;
     bool ok = false;
-    QDateTime value = parse(m_edit->text(), &ok);
+    const QString typed = m_edit->text().trimmed();
+    QDateTime value = parse(typed, &ok);
     if (!ok) {
-        setDateTime(m_value);
-        return Outcome::Reverted;
+        // A text that is no date is refused like any other input: today instead.
+        setDateTime(QDate::currentDate().startOfDay());
+        refuse(QStringLiteral("'%1' is not a valid date%2")
+                   .arg(typed, m_showTime ? QStringLiteral(" and time") : QString()));
+        return Outcome::Refused;
     }
     QString errorText;
     bool error = false;
@@ -128,10 +119,7 @@ DateEdit::Outcome DateEdit::validateEdited()
     setDateTime(value);
     if (!error)
         return Outcome::Accepted;
-    m_edit->setFocus(Qt::OtherFocusReason);
-    m_edit->selectAll();
-    Messages::error(errorText);
-    m_edit->selectAll();
+    refuse(errorText);
     return Outcome::Refused;
 }
 

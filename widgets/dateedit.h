@@ -59,13 +59,14 @@ private:
     enum class Outcome
     {
         Accepted,
-        Reverted,
         Refused
     };
 
-    // Validates the text the user has edited; a text that is not a date is
-    // reverted to the held value, the owner's hook may refuse the rest.
+    // Validates the text the user has edited: a text that is not a date is
+    // refused and becomes today, the owner's hook may refuse the rest.
     Outcome validateEdited();
+    // Shows the error with the focus back in the edit and its text selected.
+    void refuse(const QString& errorText);
     void choose(const QDateTime& value);
     QDateTime parse(const QString& text, bool* ok) const;
     QDateTime normalized(const QDateTime& value) const;

@@ -1,6 +1,6 @@
-#include "widgets/dateedit.h"
 #include "journal/badday.h"
 #include "messagerecorder.h"
+#include "widgets/dateedit.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -36,6 +36,7 @@ private slots:
     void form();
     void typedDate_data();
     void typedDate();
+    void textThatIsNoDateIsRefused_data();
     void textThatIsNoDateIsRefused();
     void clearButtonIsRefused();
     void todayButtonPasses();
@@ -188,15 +189,42 @@ void TestBadDayDialog::typedDate()
     QVERIFY(m_dialog->isVisible());
 }
 
+void TestBadDayDialog::textThatIsNoDateIsRefused_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("how");
+    QTest::newRow("no such day, Tab") << "31.02.2001"
+                                      << "Tab";
+    QTest::newRow("no year, Enter") << "12.12"
+                                    << "Enter";
+    QTest::newRow("no year, straight to Добавить") << "12.12"
+                                                   << "OK";
+}
+
+// "Добавить" must not store the date the edit held before a text that is no
+// date: the text is refused with a message and the edit holds today.
 void TestBadDayDialog::textThatIsNoDateIsRefused()
 {
-    const QDate preset(2001, 1, 1);
-    open(preset);
-    retype(QStringLiteral("31.02.2001"));
-    QTest::keyClick(m_dialog->edBadDay()->lineEdit(), Qt::Key_Tab);
-    QCOMPARE(m_dialog->edBadDay()->date(), preset);
-    QCOMPARE(m_dialog->edBadDay()->lineEdit()->text(), text(preset));
-    QVERIFY(m_messages->messages().isEmpty());
+    QFETCH(QString, typed);
+    QFETCH(QString, how);
+    open(QDate(2001, 1, 1));
+    retype(typed);
+    QLineEdit* edit = m_dialog->edBadDay()->lineEdit();
+    auto* ok = m_dialog->findChild<QPushButton*>(QStringLiteral("btOK"));
+    if (how == QLatin1String("OK")) {
+        QTest::mouseClick(ok, Qt::LeftButton);
+    } else {
+        QTest::keyClick(edit, how == QLatin1String("Tab") ? Qt::Key_Tab : Qt::Key_Return);
+        QVERIFY(m_dialog->isVisible());
+        QVERIFY(edit->hasFocus());
+        QCOMPARE(edit->selectedText(), text(QDate::currentDate()));
+        QTest::mouseClick(ok, Qt::LeftButton);
+    }
+    const auto message = onlyMessage();
+    QCOMPARE(message.kind, Kind::Error);
+    QCOMPARE(message.text, QStringLiteral("'%1' is not a valid date").arg(typed));
+    QCOMPARE(m_dialog->result(), int(QDialog::Accepted));
+    QCOMPARE(m_dialog->day(), QDate::currentDate());
 }
 
 void TestBadDayDialog::clearButtonIsRefused()

@@ -1,5 +1,5 @@
-#include "widgets/dateedit.h"
 #include "messagerecorder.h"
+#include "widgets/dateedit.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -17,6 +17,8 @@ private slots:
     void textForm();
     void typedText_data();
     void typedText();
+    void notADateBecomesToday_data();
+    void notADateBecomesToday();
     void hookReplacesRefusedValue();
     void nowButtonKeepsTimeOnlyWhenShown_data();
     void nowButtonKeepsTimeOnlyWhenShown();
@@ -61,15 +63,19 @@ void TestDateEdit::typedText_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QDateTime>("value");
 
-    const QDateTime previous(QDate(2000, 1, 1), QTime(12, 0));
     QTest::newRow("date") << false << "28.04.2012" << QDateTime(QDate(2012, 4, 28), QTime());
     QTest::newRow("date and time")
         << true << "28.04.2012 23:59:58" << QDateTime(QDate(2012, 4, 28), QTime(23, 59, 58));
     QTest::newRow("date only in a time edit")
         << true << "28.04.2012" << QDateTime(QDate(2012, 4, 28), QTime());
     QTest::newRow("empty is the null date") << true << "" << QDateTime();
-    QTest::newRow("not a date keeps the value") << true << "завтра" << previous;
-    QTest::newRow("impossible day keeps the value") << true << "30.02.2012" << previous;
+    // What a person plainly means in the regional form.
+    QTest::newRow("one-digit day and month, two-digit year")
+        << false << "3.6.80" << QDateTime(QDate(1980, 6, 3), QTime());
+    QTest::newRow("two-digit year of this century")
+        << false << "01.06.12" << QDateTime(QDate(2012, 6, 1), QTime());
+    QTest::newRow("one-digit hour")
+        << true << "15.03.1980 9:05:00" << QDateTime(QDate(1980, 3, 15), QTime(9, 5));
 }
 
 void TestDateEdit::typedText()
@@ -105,6 +111,60 @@ void TestDateEdit::typedText()
     QVERIFY(next->hasFocus());
     QCOMPARE(exits.count(), 1);
     QVERIFY(messages.messages().isEmpty());
+}
+
+void TestDateEdit::notADateBecomesToday_data()
+{
+    QTest::addColumn<bool>("showTime");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("message");
+    const QString date = QStringLiteral("'%1' is not a valid date");
+    const QString dateTime = QStringLiteral("'%1' is not a valid date and time");
+    QTest::newRow("no such day") << false << "31.02.2020" << int(Qt::Key_Tab)
+                                 << date.arg("31.02.2020");
+    QTest::newRow("no year") << false << "12.12" << int(Qt::Key_Return) << date.arg("12.12");
+    QTest::newRow("a word") << true << "завтра" << int(Qt::Key_Tab) << dateTime.arg("завтра");
+    QTest::newRow("no such hour") << true << "28.04.2012 24:10:00" << int(Qt::Key_Return)
+                                  << dateTime.arg("28.04.2012 24:10:00");
+}
+
+// A typed text that still is no date is not dropped without a word: the
+// error is shown and the edit holds today, selected, with the focus in it.
+void TestDateEdit::notADateBecomesToday()
+{
+    QFETCH(bool, showTime);
+    QFETCH(QString, typed);
+    QFETCH(int, key);
+    QFETCH(QString, message);
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    MessageRecorder messages;
+    QWidget window;
+    auto* edit = new DateEdit(&window);
+    auto* next = new QLineEdit(&window);
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(edit);
+    layout->addWidget(next);
+    edit->setShowTime(showTime);
+    edit->setDateTime(QDateTime(QDate(2000, 1, 1), QTime(12, 0)));
+    QSignalSpy exits(edit, &DateEdit::exited);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    edit->setFocus();
+
+    edit->lineEdit()->selectAll();
+    QTest::keyClick(edit->lineEdit(), Qt::Key_Backspace);
+    for (const QChar ch : typed)
+        QTest::sendKeyEvent(QTest::KeyAction::Click, edit->lineEdit(), Qt::Key_unknown, QString(ch),
+                            Qt::NoModifier);
+    QTest::keyClick(edit->lineEdit(), Qt::Key(key));
+
+    QCOMPARE(messages.texts(Messages::Kind::Error), QStringList{message});
+    QCOMPARE(messages.messages().size(), 1);
+    QCOMPARE(edit->dateTime(), QDate::currentDate().startOfDay());
+    QVERIFY(edit->lineEdit()->hasFocus());
+    QCOMPARE(edit->lineEdit()->selectedText(), edit->textFor(QDate::currentDate().startOfDay()));
+    QCOMPARE(exits.count(), 0);
 }
 
 void TestDateEdit::hookReplacesRefusedValue()
