@@ -14,9 +14,19 @@ set(_deb_version ${PROJECT_VERSION}-${SELVANE_PACKAGE_RELEASE})
 
 find_program(SELVANE_GZIP gzip)
 
-# Every Debian package carries its copyright and its changelog, compressed
-# as dpkg-deb expects it: maximal compression and no time stamp, so the same
-# tree packs into the same bytes.
+# Compresses a file as Debian wants it shipped: maximal compression and no
+# time stamp, so the same tree packs into the same bytes.
+function(_selvane_gzip file)
+  if(NOT SELVANE_GZIP)
+    message(FATAL_ERROR "gzip is needed to build the packages' changelogs and manual pages")
+  endif()
+  execute_process(COMMAND ${SELVANE_GZIP} -9nf ${file} RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "gzip could not compress ${file}")
+  endif()
+endfunction()
+
+# Every package carries its copyright, its changelog and its program's manual page.
 function(_selvane_package_docs package)
   set(DEB_PACKAGE ${package})
   set(DEB_VERSION ${_deb_version})
@@ -24,18 +34,13 @@ function(_selvane_package_docs package)
   set(dir ${_pkg_bin}/${package})
   configure_file(${_pkg_src}/changelog.in ${dir}/changelog.Debian @ONLY)
   configure_file(${_pkg_src}/copyright ${dir}/copyright @ONLY)
-  if(SELVANE_GZIP)
-    execute_process(COMMAND ${SELVANE_GZIP} -9nf ${dir}/changelog.Debian
-                    RESULT_VARIABLE failed)
-    if(failed)
-      message(FATAL_ERROR "gzip could not compress ${dir}/changelog.Debian")
-    endif()
-    set(changelog ${dir}/changelog.Debian.gz)
-  else()
-    set(changelog ${dir}/changelog.Debian)
-  endif()
-  install(FILES ${dir}/copyright ${changelog}
+  configure_file(${_pkg_src}/${package}/${package}.1.in ${dir}/${package}.1 @ONLY)
+  _selvane_gzip(${dir}/changelog.Debian)
+  _selvane_gzip(${dir}/${package}.1)
+  install(FILES ${dir}/copyright ${dir}/changelog.Debian.gz
           DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package} COMPONENT ${package})
+  install(FILES ${dir}/${package}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+          COMPONENT ${package})
 endfunction()
 
 install(TARGETS selvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT selvane)
@@ -53,10 +58,6 @@ if(TARGET selvane-server)
   # Units of packages live under /lib on Debian 12 whatever the prefix.
   install(FILES ${_pkg_src}/selvane-server/selvane-server.service
           DESTINATION /lib/systemd/system COMPONENT selvane-server)
-  if(EXISTS ${PROJECT_SOURCE_DIR}/server/README.md)
-    install(FILES ${PROJECT_SOURCE_DIR}/server/README.md
-            DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/selvane-server COMPONENT selvane-server)
-  endif()
   _selvane_package_docs(selvane-server)
   list(APPEND _components selvane-server)
 endif()

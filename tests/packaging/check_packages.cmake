@@ -5,8 +5,8 @@
 # unpacks each with dpkg-deb -x and checks that its files are where Debian 12
 # looks for them: the programs on the PATH, the menu entry and its icon where
 # the desktop finds them, the service unit where systemd loads units from, the
-# copyright and changelog where dpkg and lintian expect them, all owned by
-# root with the usual modes. Where they are installed, lintian must find no
+# manual pages, copyright and changelog where man, dpkg and lintian expect
+# them, all owned by root with the usual modes. Where they are installed, lintian must find no
 # error in either package, desktop-file-validate must accept the menu entry and
 # systemd-analyze verify the unit. Says "SKIP:" (a skip for ctest) when the
 # Debian tools themselves are missing.
@@ -55,12 +55,14 @@ set(selvane_files
   "./usr/share/applications/selvane.desktop|-rw-r--r--"
   "./usr/share/icons/hicolor/scalable/apps/selvane.svg|-rw-r--r--"
   "./usr/share/doc/selvane/copyright|-rw-r--r--"
-  "./usr/share/doc/selvane/changelog.Debian.gz|-rw-r--r--")
+  "./usr/share/doc/selvane/changelog.Debian.gz|-rw-r--r--"
+  "./usr/share/man/man1/selvane.1.gz|-rw-r--r--")
 set(selvane-server_files
   "./usr/bin/selvane-server|-rwxr-xr-x"
   "./lib/systemd/system/selvane-server.service|-rw-r--r--"
   "./usr/share/doc/selvane-server/copyright|-rw-r--r--"
-  "./usr/share/doc/selvane-server/changelog.Debian.gz|-rw-r--r--")
+  "./usr/share/doc/selvane-server/changelog.Debian.gz|-rw-r--r--"
+  "./usr/share/man/man1/selvane-server.1.gz|-rw-r--r--")
 # A library each program links, named by dpkg-shlibdeps, and what it adds itself.
 set(selvane_depends "libqt6widgets6" "libqt6svg6" "libsqlite3-0" "qt6-qpa-plugins")
 set(selvane-server_depends "libqt6core6" "libmicrohttpd12" "libsqlite3-0")
@@ -107,7 +109,7 @@ foreach(package IN LISTS PACKAGES)
       fail("${package}: folder ${path} has mode ${mode}")
     endif()
     if(NOT mode MATCHES "^d" AND NOT path MATCHES
-       "^\\./(usr/bin|usr/share/(applications|icons/hicolor|doc/${package})|lib/systemd/system)/")
+       "^\\./(usr/bin|usr/share/(applications|icons/hicolor|doc/${package}|man/man1)|lib/systemd/system)/")
       fail("${package}: ${path} lies outside the folders a package of this kind uses")
     endif()
   endforeach()
@@ -207,11 +209,12 @@ foreach(package IN LISTS PACKAGES)
       endif()
     endforeach()
     # systemd checks the unit against the package's own files (the program it
-    # starts) and the machine's units (the targets it names).
+    # starts) and the machine's units (the targets it names); the manual page
+    # it names is checked with the files above.
     if(SYSTEMD_ANALYZE AND EXISTS /lib/systemd/system/sysinit.target)
       file(COPY /lib/systemd/system/ DESTINATION ${root}/lib/systemd/system
            PATTERN selvane-server.service EXCLUDE)
-      execute_process(COMMAND ${SYSTEMD_ANALYZE} verify --root=${root}
+      execute_process(COMMAND ${SYSTEMD_ANALYZE} verify --man=no --root=${root}
                               /lib/systemd/system/selvane-server.service
                       RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
       if(NOT rc EQUAL 0 OR NOT out STREQUAL "")
