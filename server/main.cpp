@@ -54,7 +54,10 @@ int serve(const ServerOptions& options)
     // Opening once here reports an unusable database before anyone connects.
     SqliteAccountStore(options.database);
     const QString database = options.database;
-    StorePerThread stores([database] { return std::make_unique<SqliteAccountStore>(database); });
+    std::mutex writeGate;
+    StorePerThread stores([database, &writeGate] {
+        return std::make_unique<SqliteAccountStore>(database, &writeGate);
+    });
     const ExchangeService service({options.periods, options.publishedVersion}, stores);
 
     HttpDaemonSettings settings;
