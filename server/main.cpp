@@ -33,12 +33,24 @@ void writeLine(std::FILE* stream, const QByteArray& line)
     std::fflush(stream);
 }
 
+// A path as the log shows it: short, and with no byte that could break the
+// line or pass for another request's line.
+QByteArray printable(QByteArray text)
+{
+    text.truncate(200);
+    for (char& c : text) {
+        if (static_cast<unsigned char>(c) < 0x21 || static_cast<unsigned char>(c) > 0x7e)
+            c = '?';
+    }
+    return text;
+}
+
 void logRequest(const HttpRequest& request, const HttpResponse& response, const Reply& reply)
 {
     using namespace std::chrono;
     const auto elapsed = duration_cast<microseconds>(steady_clock::now() - request.started);
     QByteArray line = QDateTime::currentDateTime().toString(Qt::ISODate).toLatin1() + ' ' +
-                      request.method + ' ' + request.path.left(200) + ' ' +
+                      printable(request.method) + ' ' + printable(request.path) + ' ' +
                       QByteArray::number(response.status) + ' ' +
                       QByteArray::number(elapsed.count() / 1000.0, 'f', 1) + " ms";
     if (!reply.account.isEmpty())
@@ -54,7 +66,10 @@ int serve(const ServerOptions& options)
     // Opening once here reports an unusable database before anyone connects.
     SqliteAccountStore(options.database);
     const QString database = options.database;
-    StorePerThread stores([database] { return std::make_unique<SqliteAccountStore>(database); });
+    std::mutex writeGate;
+    StorePerThread stores([database, &writeGate] {
+        return std::make_unique<SqliteAccountStore>(database, &writeGate);
+    });
     const ExchangeService service({options.periods, options.publishedVersion}, stores);
 
     HttpDaemonSettings settings;

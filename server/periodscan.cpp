@@ -11,8 +11,8 @@ namespace {
 
 // Days kept in the first-level cache while every period passes over them.
 constexpr int kChunk = 256;
-// Independent sums per pass, so the compiler can keep them in vector lanes.
-constexpr int kLanes = 4;
+// Days are padded to a multiple of this, two vectors of the widest registers.
+constexpr int kLanes = 8;
 // The sines are recomputed exactly this often: the recurrence's rounding
 // error grows with the square of the steps taken since.
 constexpr int kReseed = 1024;
@@ -72,42 +72,74 @@ struct Chunk
 };
 
 #if defined(__GNUC__)
-// kLanes doubles in one value, mapped onto the target's vector registers.
-typedef double Lanes __attribute__((vector_size(kLanes * sizeof(double))));
-
-Lanes& lanesAt(double* p, int j)
+template <int Width> struct VectorOf;
+template <> struct VectorOf<2>
 {
-    return *reinterpret_cast<Lanes*>(p + j);
+    typedef double Type __attribute__((vector_size(2 * sizeof(double))));
+};
+template <> struct VectorOf<4>
+{
+    typedef double Type __attribute__((vector_size(4 * sizeof(double))));
+};
+
+// Adds the chunk's share of a and b at the current frequency and steps every
+// sine on to the next frequency, Width doubles per vector register. Two
+// vectors per step, each with sums of its own, keep two additions in flight.
+template <int Width>
+__attribute__((always_inline)) inline void accumulateLanes(Chunk& c, double& a, double& b)
+{
+    static_assert(kLanes % (2 * Width) == 0);
+    using Vector = typename VectorOf<Width>::Type;
+    const auto step = [&c](int j, Vector& sumA, Vector& sumB) {
+        Vector& s = *reinterpret_cast<Vector*>(c.s + j);
+        Vector& sp = *reinterpret_cast<Vector*>(c.sp + j);
+        const Vector sv = s;
+        sumA += *reinterpret_cast<const Vector*>(c.wy + j) * sv;
+        sumB += *reinterpret_cast<const Vector*>(c.w + j) * sv * sv;
+        s = *reinterpret_cast<const Vector*>(c.tc + j) * sv - sp;
+        sp = sv;
+    };
+    Vector a0 = {};
+    Vector a1 = {};
+    Vector b0 = {};
+    Vector b1 = {};
+    for (int j = 0; j < c.count; j += 2 * Width) {
+        step(j, a0, b0);
+        step(j + Width, a1, b1);
+    }
+    const Vector sumA = a0 + a1;
+    const Vector sumB = b0 + b1;
+    for (int l = 0; l < Width; ++l) {
+        a += sumA[l];
+        b += sumB[l];
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Four doubles at a time where the processor has AVX2, else two (SSE2).
+__attribute__((target("avx2"))) void accumulateWide(Chunk& c, double& a, double& b)
+{
+    accumulateLanes<4>(c, a, b);
+}
+
+void accumulateAndStep(Chunk& c, double& a, double& b)
+{
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide)
+        accumulateWide(c, a, b);
+    else
+        accumulateLanes<2>(c, a, b);
+}
+#else
+void accumulateAndStep(Chunk& c, double& a, double& b)
+{
+    accumulateLanes<2>(c, a, b);
 }
 #endif
 
-#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__)
-// Wider registers where the processor has them, chosen once at load time.
-#define SELVANE_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 #else
-#define SELVANE_VECTOR_CLONES
-#endif
-
-// Adds the chunk's share of a and b at the current frequency and steps every
-// sine on to the next frequency.
-SELVANE_VECTOR_CLONES
 void accumulateAndStep(Chunk& c, double& a, double& b)
 {
-#if defined(__GNUC__)
-    Lanes accA = {};
-    Lanes accB = {};
-    for (int j = 0; j < c.count; j += kLanes) {
-        const Lanes sv = lanesAt(c.s, j);
-        accA += lanesAt(c.wy, j) * sv;
-        accB += lanesAt(c.w, j) * sv * sv;
-        lanesAt(c.s, j) = lanesAt(c.tc, j) * sv - lanesAt(c.sp, j);
-        lanesAt(c.sp, j) = sv;
-    }
-    for (int l = 0; l < kLanes; ++l) {
-        a += accA[l];
-        b += accB[l];
-    }
-#else
     for (int j = 0; j < c.count; ++j) {
         const double sv = c.s[j];
         a += c.wy[j] * sv;
@@ -115,8 +147,8 @@ void accumulateAndStep(Chunk& c, double& a, double& b)
         c.s[j] = c.tc[j] * sv - c.sp[j];
         c.sp[j] = sv;
     }
-#endif
 }
+#endif
 
 // Bounds of the fit at one period when any single day is taken out: its
 // share of a is at most maxShare either way, of b between 0 and maxWeight.

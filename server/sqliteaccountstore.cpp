@@ -62,12 +62,16 @@ private:
 } // namespace
 
 // Rolls back unless committed. Writers start with IMMEDIATE so that two of
-// them never deadlock upgrading a read.
+// them never deadlock upgrading a read, and queue at the gate first: a thread
+// waiting on a mutex wakes the moment the writer before it is done, where
+// SQLite's busy handler would sleep in steps of up to 100 ms.
 class SqliteAccountStore::Transaction
 {
 public:
     Transaction(SqliteAccountStore& store, bool write) : m_store(store)
     {
+        if (write && store.m_writeGate)
+            m_gate = std::unique_lock(*store.m_writeGate);
         m_store.execute(write ? "BEGIN IMMEDIATE" : "BEGIN");
     }
     ~Transaction()
@@ -85,10 +89,12 @@ public:
 
 private:
     SqliteAccountStore& m_store;
+    std::unique_lock<std::mutex> m_gate;
     bool m_committed = false;
 };
 
-SqliteAccountStore::SqliteAccountStore(const QString& path)
+SqliteAccountStore::SqliteAccountStore(const QString& path, std::mutex* writeGate)
+    : m_writeGate(writeGate)
 {
     const int rc =
         sqlite3_open_v2(path.toUtf8().constData(), &m_db,

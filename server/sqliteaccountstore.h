@@ -3,6 +3,8 @@
 #include "server/accountstore.h"
 #include "store/sqlitestatement.h"
 
+#include <mutex>
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -13,7 +15,9 @@ class SqliteAccountStore : public AccountStore
 {
 public:
     // Opens (creating when missing) the file and its tables; throws AppError.
-    explicit SqliteAccountStore(const QString& path);
+    // Stores of one process that share a write gate take turns writing
+    // without sleeping; other processes are waited for by the busy time-out.
+    explicit SqliteAccountStore(const QString& path, std::mutex* writeGate = nullptr);
     ~SqliteAccountStore() override;
     SqliteAccountStore(const SqliteAccountStore&) = delete;
     SqliteAccountStore& operator=(const SqliteAccountStore&) = delete;
@@ -31,6 +35,7 @@ private:
     void step(sqlite3_stmt* stmt, const char* sql);
     [[noreturn]] void fail(const char* sql);
 
+    std::mutex* m_writeGate = nullptr;
     sqlite3* m_db = nullptr;
     SqliteStatement m_selectAccount;
     SqliteStatement m_selectJournal;

@@ -141,6 +141,11 @@ private slots:
         QVERIFY(log.contains(QStringLiteral(" ms uid=012345")));
         QVERIFY(!log.contains(kKey));
         QVERIFY(!log.contains(QString::fromLatin1(Wire::encodeValue(kKey))));
+
+        // A path cannot start a line of its own in the log.
+        QCOMPARE(sendRaw(m_server.port(), getRequest("/a%0A2026-01-01T00:00:00%20GET")).status,
+                 404);
+        QTRY_VERIFY(m_server.log().contains(QStringLiteral("GET /a?2026-01-01T00:00:00?GET 404")));
     }
 
     void helpExplainsEveryOption()
