@@ -105,7 +105,9 @@ void TfmMain::Grid1DBTableView1Column3PropertiesEditValueChanged(int row)
     // The click made the row current; its mark is the stored one, so toggle from that.
     Messages::attempt([&] {
         Query1.setCurrentRow(row);
-        const bool marked = Query1.fieldInt(QStringLiteral("chkbox")) != 0;
+        // A mark never set (NULL) is no mark.
+        const bool marked = !Query1.fieldIsNull(QStringLiteral("chkbox")) &&
+                            Query1.fieldInt(QStringLiteral("chkbox")) != 0;
         m_local.setMark(Query1.fieldText(QStringLiteral("date")), !marked);
     });
     RefreshJournal();

@@ -63,14 +63,20 @@ void Dataset::open()
         QStringList row;
         row.reserve(columnCount);
         for (int c = 0; c < columnCount; ++c) {
+            if (sqlite3_column_type(stmt.get(), c) == SQLITE_NULL) {
+                row << QString();
+                continue;
+            }
             const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), c));
-            row << (text ? QString::fromUtf8(text, sqlite3_column_bytes(stmt.get(), c))
-                         : QString());
+            QString value = QString::fromUtf8(text, sqlite3_column_bytes(stmt.get(), c));
+            // An empty value is no NULL: keep the two apart.
+            row << (value.isNull() ? QStringLiteral("") : value);
         }
         rows << row;
     }
     if (rc != SQLITE_DONE)
-        throw AppError(QStringLiteral("Could not retrieve data") + sqliteErrorDetail(db, m_sql));
+        throw AppError(QStringLiteral("Could not retrieve data") +
+                       sqliteErrorDetail(db, stmt.expandedText(m_sql)));
 
     emit aboutToReset();
     m_columns = std::move(columns);
@@ -139,18 +145,26 @@ QString Dataset::fieldText(const QString& field) const
 }
 int Dataset::fieldInt(const QString& field) const
 {
-    return textToInt(fieldText(field));
+    const QString text = fieldText(field);
+    const QString column = m_columns.at(columnIndex(field));
+    return textToInt(text, m_table.isEmpty()
+                               ? QStringLiteral("column %1").arg(column)
+                               : QStringLiteral("table %1, column %2").arg(m_table, column));
 }
 QString Dataset::text(int row, const QString& field) const
 {
     return valueAt(row, field);
 }
 
-int textToInt(const QString& text)
+int textToInt(const QString& text, const QString& where)
 {
     bool ok = false;
     const int value = text.trimmed().toInt(&ok);
-    if (!ok)
-        throw AppError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+    if (!ok) {
+        QString message = QStringLiteral("'%1' is not a valid integer value").arg(text);
+        if (!where.isEmpty())
+            message += QStringLiteral(" in ") + where;
+        throw AppError(message);
+    }
     return value;
 }

@@ -42,7 +42,13 @@ public:
     explicit Dataset(QObject* parent = nullptr) : QObject(parent) {}
 
     void setConnection(SqliteConnection* connection) { m_connection = connection; }
-    void setSql(const QString& sql) { m_sql = sql; }
+    // The statement, and the table its columns come from, which a
+    // conversion error names.
+    void setSql(const QString& sql, const QString& table = QString())
+    {
+        m_sql = sql;
+        m_table = table;
+    }
 
     void open();
     void close();
@@ -60,7 +66,11 @@ public:
     bool locate(const QString& field, const QString& value);
 
     // Fields of the current row by column name, whatever its letter case.
+    // SQL NULL reads as a null text (isNull()), an empty value as an empty one.
     QString fieldText(const QString& field) const;
+    bool fieldIsNull(const QString& field) const { return fieldText(field).isNull(); }
+    // Fails with "'<text>' is not a valid integer value in table <t>, column
+    // <c>" when the field holds no whole number, NULL included.
     int fieldInt(const QString& field) const;
     // Any row, for views.
     QString text(int row, const QString& field) const;
@@ -76,6 +86,7 @@ private:
 
     SqliteConnection* m_connection = nullptr;
     QString m_sql;
+    QString m_table;
     QStringList m_columns;
     QList<QStringList> m_rows;
     int m_current = 0;
@@ -83,5 +94,5 @@ private:
 };
 
 // Reads a stored whole number; a text that is not one fails with the
-// conversion error the user is shown.
-int textToInt(const QString& text);
+// conversion error the user is shown, naming where the text came from.
+int textToInt(const QString& text, const QString& where = QString());

@@ -82,19 +82,20 @@ void LocalStore::storeForecastDay(const QString& date, const QVariant& level)
 
 void LocalStore::openJournal(Dataset& dataset)
 {
-    dataset.setSql(QStringLiteral("SELECT * FROM stat ORDER BY date DESC;"));
+    dataset.setSql(QStringLiteral("SELECT * FROM stat ORDER BY date DESC;"),
+                   QStringLiteral("stat"));
     dataset.open();
 }
 
 void LocalStore::openAccount(Dataset& dataset)
 {
-    dataset.setSql(QStringLiteral("SELECT * FROM user;"));
+    dataset.setSql(QStringLiteral("SELECT * FROM user;"), QStringLiteral("user"));
     dataset.open();
 }
 
 void LocalStore::openForecast(Dataset& dataset)
 {
-    dataset.setSql(QStringLiteral("SELECT * FROM forecast;"));
+    dataset.setSql(QStringLiteral("SELECT * FROM forecast;"), QStringLiteral("forecast"));
     dataset.open();
 }
 
@@ -102,7 +103,8 @@ int LocalStore::unusualDayCount(SqliteConnection& connection)
 {
     Dataset count;
     count.setConnection(&connection);
-    count.setSql(QStringLiteral("SELECT count(*) as cnt FROM stat WHERE (abs(50-level)>25);"));
+    count.setSql(QStringLiteral("SELECT count(*) as cnt FROM stat WHERE (abs(50-level)>25);"),
+                 QStringLiteral("stat"));
     count.open();
     return count.fieldInt(QStringLiteral("cnt"));
 }

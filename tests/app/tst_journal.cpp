@@ -50,6 +50,7 @@ private slots:
     void uneditedBadPresetStoresToday();
     void failedLastDateWriteStillRefreshes();
     void markCheckBoxTogglesStoredMark();
+    void markNeverSetCanBeTicked();
     void deleteRemovesMarkedDaysAndResetsCompatibility_data();
     void deleteRemovesMarkedDaysAndResetsCompatibility();
     void storeStatDayReplacesDay();
@@ -276,6 +277,20 @@ void TestJournal::markCheckBoxTogglesStoredMark()
                                                              : int(Qt::Unchecked));
     }
     QCOMPARE(db().rows(QStringLiteral("SELECT sum(chkBox) FROM stat;")), QStringList{"0"});
+    QVERIFY(messages().messages().isEmpty());
+}
+
+// A row whose mark was never set (NULL) is unmarked, and a click ticks it.
+void TestJournal::markNeverSetCanBeTicked()
+{
+    db().exec(
+        QStringLiteral("INSERT INTO stat VALUES ('2010-01-03', 0, 0), ('2010-01-02', 50, NULL);"));
+    openWindow();
+    QCOMPARE(ui->Grid1->model()->index(1, 2).data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+    clickMark(1);
+    QCOMPARE(db().rows(QStringLiteral("SELECT chkBox FROM stat WHERE date='2010-01-02';")),
+             QStringList{QStringLiteral("1")});
+    QCOMPARE(ui->Grid1->model()->index(1, 2).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
     QVERIFY(messages().messages().isEmpty());
 }
 

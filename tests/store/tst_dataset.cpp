@@ -1,6 +1,7 @@
 #include "base/apperror.h"
 #include "store/dataset.h"
 #include "store/forecastmap.h"
+#include "store/localstore.h"
 #include "store/schema.h"
 #include "store/storeexecutor.h"
 
@@ -89,6 +90,77 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(AppError, query.fieldText(QStringLiteral("missing")));
         query.setSql(QStringLiteral("SELECT * FROM nowhere;"));
         QVERIFY_THROWS_EXCEPTION(AppError, query.open());
+    }
+
+    // A NULL or a text where a whole number belongs: the message names the
+    // table and the column, the way the program's own reads open them.
+    void conversionErrorNamesTableAndColumn_data()
+    {
+        QTest::addColumn<QString>("insert");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("journal level NULL")
+            << "INSERT INTO stat VALUES ('2012-04-28', NULL, 0);"
+            << "'' is not a valid integer value in table stat, column level";
+        QTest::newRow("journal mark a word")
+            << "INSERT INTO stat VALUES ('2012-04-28', 50, 'yes');"
+            << "'yes' is not a valid integer value in table stat, column chkBox";
+        QTest::newRow("account percentage NULL")
+            << "INSERT INTO user VALUES ('15.03.1980', 0, NULL);"
+            << "'' is not a valid integer value in table user, column compatible";
+        QTest::newRow("forecast level a word")
+            << "INSERT INTO forecast VALUES ('2012-04-28', 'high');"
+            << "'high' is not a valid integer value in table forecast, column level";
+    }
+
+    void conversionErrorNamesTableAndColumn()
+    {
+        QFETCH(QString, insert);
+        QFETCH(QString, message);
+        StoreExecutor store;
+        store.open(m_dir.filePath(QStringLiteral("bl.db")));
+        Schema::createMissingTables(store);
+        store.execute(insert);
+        SqliteConnection db;
+        db.setDefaultFolder(m_dir.path() + QLatin1Char('/'));
+        db.setDatabaseName(QStringLiteral("bl.db"));
+        db.connect();
+        Dataset query;
+        query.setConnection(&db);
+        QString error;
+        try {
+            if (insert.contains(QLatin1String("INTO stat"))) {
+                LocalStore::openJournal(query);
+                query.fieldInt(QStringLiteral("level"));
+                query.fieldInt(QStringLiteral("chkbox"));
+            } else if (insert.contains(QLatin1String("INTO user"))) {
+                LocalStore::openAccount(query);
+                query.fieldInt(QStringLiteral("compatible"));
+            } else {
+                ForecastMap map;
+                LocalStore::loadForecast(query, map);
+            }
+        } catch (const AppError& e) {
+            error = e.message();
+        }
+        QCOMPARE(error, message);
+    }
+
+    void nullIsNotAnEmptyText()
+    {
+        StoreExecutor store;
+        store.open(m_dir.filePath(QStringLiteral("bl.db")));
+        Schema::createMissingTables(store);
+        store.execute(QStringLiteral("INSERT INTO stat VALUES ('2012-04-28', '', NULL);"));
+        SqliteConnection db;
+        db.setDefaultFolder(m_dir.path() + QLatin1Char('/'));
+        db.setDatabaseName(QStringLiteral("bl.db"));
+        db.connect();
+        Dataset query;
+        query.setConnection(&db);
+        LocalStore::openJournal(query);
+        QVERIFY(query.fieldIsNull(QStringLiteral("chkbox")));
+        QVERIFY(!query.fieldIsNull(QStringLiteral("level")));
+        QCOMPARE(query.fieldText(QStringLiteral("level")), QString());
     }
 
     void forecastMapFindsTheFirstEntryOfADate()
