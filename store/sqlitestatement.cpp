@@ -39,6 +39,18 @@ void SqliteStatement::bind(const QVariantList& parameters)
     }
 }
 
+QString SqliteStatement::expandedText(const QString& text) const
+{
+    if (!m_stmt)
+        return text;
+    char* expanded = sqlite3_expanded_sql(m_stmt);
+    if (!expanded)
+        return text;
+    const QString result = QString::fromUtf8(expanded);
+    sqlite3_free(expanded);
+    return result;
+}
+
 QString sqliteErrorDetail(sqlite3* db, const QString& statement)
 {
     return QStringLiteral(" \"%1\" : %2").arg(statement, QString::fromUtf8(sqlite3_errmsg(db)));

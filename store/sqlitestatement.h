@@ -20,6 +20,9 @@ public:
     int prepare(sqlite3* db, const QString& text);
     void bind(const QVariantList& parameters);
     sqlite3_stmt* get() const { return m_stmt; }
+    // The statement as it runs, its bound values written in; the given text
+    // when there is no compiled statement.
+    QString expandedText(const QString& text) const;
     explicit operator bool() const { return m_stmt != nullptr; }
 
 private:

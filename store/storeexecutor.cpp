@@ -54,7 +54,7 @@ void StoreExecutor::execute(const QString& statement, const QVariantList& parame
         throw AppError(QStringLiteral("Error executing SQL statement"));
     if (rc != SQLITE_DONE)
         throw AppError(QStringLiteral("Error executing SQL statement") +
-                       sqliteErrorDetail(db, statement));
+                       sqliteErrorDetail(db, stmt.expandedText(statement)));
 }
 
 bool StoreExecutor::tableExists(const QString& name)
@@ -74,7 +74,8 @@ bool StoreExecutor::tableExists(const QString& name)
         return true;
     if (rc == SQLITE_DONE)
         return false;
-    throw AppError(QStringLiteral("Could not retrieve data") + sqliteErrorDetail(db, query));
+    throw AppError(QStringLiteral("Could not retrieve data") +
+                   sqliteErrorDetail(db, stmt.expandedText(query)));
 }
 
 void StoreExecutor::begin()

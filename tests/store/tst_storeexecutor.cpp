@@ -197,6 +197,40 @@ private slots:
         store.commit();
     }
 
+    // The message shows the statement as the user's data made it, values in place.
+    void errorsShowTheBoundValues_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QVariantList>("values");
+        QTest::addColumn<bool>("locked");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("locked")
+            << "DELETE FROM t WHERE d=?;" << QVariantList{QStringLiteral("2010-01-04")} << true
+            << "Error executing SQL statement \"DELETE FROM t WHERE d='2010-01-04';\" : "
+               "database is locked";
+        QTest::newRow("constraint")
+            << "INSERT INTO t VALUES (?, ?);" << QVariantList{1, QStringLiteral("x")} << false
+            << "Error executing SQL statement \"INSERT INTO t VALUES (1, 'x');\" : UNIQUE "
+               "constraint failed: t.k";
+    }
+
+    void errorsShowTheBoundValues()
+    {
+        QFETCH(QString, statement);
+        QFETCH(QVariantList, values);
+        QFETCH(bool, locked);
+        QFETCH(QString, message);
+        StoreExecutor store;
+        store.open(m_path);
+        store.execute(QStringLiteral("CREATE TABLE t (k INTEGER primary key, d VARCHAR);"));
+        store.execute(QStringLiteral("INSERT INTO t VALUES (1, '2010-01-04');"));
+        StoreExecutor other;
+        other.open(m_path);
+        if (locked)
+            other.execute(QStringLiteral("BEGIN EXCLUSIVE;"));
+        QCOMPARE(failureOf([&] { store.execute(statement, values); }), message);
+    }
+
     void schemaCreatesOnlyMissingTables_data()
     {
         QTest::addColumn<QStringList>("existing");
