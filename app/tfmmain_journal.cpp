@@ -12,6 +12,8 @@
 #include "widgets/messages.h"
 
 #include <QHeaderView>
+#include <QScrollBar>
+#include <QShortcut>
 
 void TfmMain::setupJournalGrid()
 {
@@ -43,8 +45,21 @@ void TfmMain::setupJournalGrid()
             });
     connect(&Query1, &Dataset::currentRowChanged, this, &TfmMain::syncJournalCursorToGrid);
     connect(&Query1, &Dataset::reset, this, &TfmMain::syncJournalCursorToGrid);
-    connect(m_journalModel, &JournalModel::markClicked, this,
-            &TfmMain::Grid1DBTableView1Column3PropertiesEditValueChanged);
+    connect(m_journalModel, &JournalModel::markClicked, this, [this](int row) {
+        // The check box takes the press from the view: make its cell current,
+        // as a click on any other cell does.
+        ui->Grid1->setCurrentIndex(m_journalModel->index(row, JournalModel::MarkColumn));
+        Grid1DBTableView1Column3PropertiesEditValueChanged(row);
+    });
+
+    // Space toggles the current row's mark, whichever cell of the row is current.
+    auto* space =
+        new QShortcut(QKeySequence(Qt::Key_Space), grid, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(space, &QShortcut::activated, this, [this] {
+        const QModelIndex current = ui->Grid1->currentIndex();
+        if (current.isValid())
+            Grid1DBTableView1Column3PropertiesEditValueChanged(current.row());
+    });
 }
 
 void TfmMain::syncJournalCursorToGrid()
@@ -59,8 +74,46 @@ void TfmMain::syncJournalCursorToGrid()
                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
+namespace {
+
+// A refresh resets the grid's model, which drops the view's scroll position
+// and current cell; the next click would then land on another day. This keeps
+// the view where it was for the life of the refresh.
+class GridPlace
+{
+public:
+    explicit GridPlace(QTableView* grid)
+        : m_grid(grid), m_scroll(grid->verticalScrollBar()->value()),
+          m_column(std::max(grid->currentIndex().column(), 0)), m_autoScroll(grid->hasAutoScroll())
+    {
+        m_grid->setAutoScroll(false);
+    }
+    ~GridPlace()
+    {
+        const QModelIndex current = m_grid->currentIndex();
+        if (current.isValid() && current.column() != m_column)
+            m_grid->selectionModel()->setCurrentIndex(current.siblingAtColumn(m_column),
+                                                      QItemSelectionModel::ClearAndSelect |
+                                                          QItemSelectionModel::Rows);
+        m_grid->doItemsLayout();
+        m_grid->verticalScrollBar()->setValue(m_scroll);
+        m_grid->setAutoScroll(m_autoScroll);
+    }
+    GridPlace(const GridPlace&) = delete;
+    GridPlace& operator=(const GridPlace&) = delete;
+
+private:
+    QTableView* m_grid;
+    int m_scroll;
+    int m_column;
+    bool m_autoScroll;
+};
+
+} // namespace
+
 void TfmMain::RefreshJournal()
 {
+    const GridPlace place(ui->Grid1);
     try {
         QString currentDate;
         if (Query1.isOpen() && !Query1.isEmpty() && !Query1.eof())

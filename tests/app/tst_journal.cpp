@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
@@ -51,6 +52,10 @@ private slots:
     void failedLastDateWriteStillRefreshes();
     void markCheckBoxTogglesStoredMark();
     void markNeverSetCanBeTicked();
+    void markClickKeepsTheGridStill();
+    void spaceTogglesTheMarkEveryTime_data();
+    void spaceTogglesTheMarkEveryTime();
+    void gridIsOneStopInTheKeyboardOrder();
     void deleteRemovesMarkedDaysAndResetsCompatibility_data();
     void deleteRemovesMarkedDaysAndResetsCompatibility();
     void storeStatDayReplacesDay();
@@ -69,6 +74,8 @@ private:
     // Presses "Добавить дату" and drives the modal dialog while it runs.
     void addDate(const std::function<void(TfmBadDay*)>& drive);
     void clickMark(int row);
+    QPoint markBox(int row) const;
+    void seedDays(int count);
     QStringList journal()
     {
         return db().rows(QStringLiteral("SELECT * FROM stat ORDER BY date DESC;"));
@@ -130,7 +137,7 @@ void TestJournal::addDate(const std::function<void(TfmBadDay*)>& drive)
     QVERIFY(driven);
 }
 
-void TestJournal::clickMark(int row)
+QPoint TestJournal::markBox(int row) const
 {
     // The check box sits at the cell's left; a click on it toggles the editor's value.
     QTableView* grid = ui->Grid1;
@@ -139,9 +146,24 @@ void TestJournal::clickMark(int row)
     option.initFrom(grid->viewport());
     option.rect = cell;
     option.features |= QStyleOptionViewItem::HasCheckIndicator;
-    const QRect box =
-        grid->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, grid);
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, box.center());
+    return grid->style()
+        ->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, grid)
+        .center();
+}
+
+void TestJournal::clickMark(int row)
+{
+    QTest::mouseClick(ui->Grid1->viewport(), Qt::LeftButton, {}, markBox(row));
+}
+
+void TestJournal::seedDays(int count)
+{
+    QStringList values;
+    for (int i = 0; i < count; ++i)
+        values << QStringLiteral("('%1', %2, 0)")
+                      .arg(iso(QDate(2010, 1, 1).addDays(i)))
+                      .arg(i % 2 ? 0 : 100);
+    db().exec(QStringLiteral("INSERT INTO stat VALUES %1;").arg(values.join(QLatin1Char(','))));
 }
 
 void TestJournal::addDayStoresLevelOfTrack_data()
@@ -292,6 +314,94 @@ void TestJournal::markNeverSetCanBeTicked()
              QStringList{QStringLiteral("1")});
     QCOMPARE(ui->Grid1->model()->index(1, 2).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
     QVERIFY(messages().messages().isEmpty());
+}
+
+// With 40 days scrolled down, a click on a mark must not move the rows under
+// the mouse: the next click, one row lower on screen, marks the day shown there.
+void TestJournal::markClickKeepsTheGridStill()
+{
+    seedDays(40);
+    openWindow();
+    QTableView* grid = ui->Grid1;
+    QScrollBar* scroll = grid->verticalScrollBar();
+    QVERIFY(scroll->maximum() > 0);
+    scroll->setValue(scroll->maximum() / 2);
+    const int scrolled = scroll->value();
+    const int row = grid->rowAt(grid->viewport()->height() / 2);
+    const QString day = grid->model()->index(row, 0).data().toString();
+    const QString dayBelow = grid->model()->index(row + 1, 0).data().toString();
+    const QPoint first = markBox(row);
+    const QPoint second = markBox(row + 1);
+
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, first);
+    QCOMPARE(scroll->value(), scrolled);
+    QCOMPARE(grid->indexAt(first).siblingAtColumn(0).data().toString(), day);
+    QCOMPARE(grid->currentIndex(), grid->model()->index(row, 2));
+
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, second);
+    QCOMPARE(db().rows(QStringLiteral("SELECT date FROM stat WHERE chkBox=1 ORDER BY date DESC;")),
+             QStringList({day, dayBelow}));
+    QCOMPARE(scroll->value(), scrolled);
+    QCOMPARE(grid->currentIndex(), grid->model()->index(row + 1, 2));
+    QVERIFY(messages().messages().isEmpty());
+}
+
+void TestJournal::spaceTogglesTheMarkEveryTime_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::newRow("on the mark") << 2;
+    QTest::newRow("on the date") << 0;
+    QTest::newRow("on the level") << 1;
+}
+
+void TestJournal::spaceTogglesTheMarkEveryTime()
+{
+    QFETCH(int, column);
+    seedDays(30);
+    openWindow();
+    QTableView* grid = ui->Grid1;
+    grid->setFocus();
+    QVERIFY(QTest::qWaitFor([&] { return grid->hasFocus(); }));
+    const int row = 20;
+    grid->setCurrentIndex(grid->model()->index(row, column));
+    const int scrolled = grid->verticalScrollBar()->value();
+    const QString day = grid->model()->index(row, 0).data().toString();
+    const QString mark = QStringLiteral("SELECT chkBox FROM stat WHERE date='%1';").arg(day);
+    for (const char* stored : {"1", "0", "1"}) {
+        QTest::keyClick(grid, Qt::Key_Space);
+        QCOMPARE(db().rows(mark), QStringList{QLatin1String(stored)});
+        QCOMPARE(grid->currentIndex(), grid->model()->index(row, column));
+        QCOMPARE(grid->verticalScrollBar()->value(), scrolled);
+    }
+    QCOMPARE(db().scalar(QStringLiteral("SELECT sum(chkBox) FROM stat;")), QStringLiteral("1"));
+    QVERIFY(messages().messages().isEmpty());
+}
+
+// The grid is one stop of the page's keyboard order; arrows move inside it.
+void TestJournal::gridIsOneStopInTheKeyboardOrder()
+{
+    seedDays(6);
+    openWindow();
+    QVERIFY(ui->btCheckCompatimle->isEnabled() && ui->btUnCompat->isEnabled());
+    // From the first cell Tab would have a whole grid of cells to walk.
+    ui->Grid1->setCurrentIndex(ui->Grid1->model()->index(0, 0));
+    ui->btAddDate->setFocus();
+    QVERIFY(QTest::qWaitFor([&] { return ui->btAddDate->hasFocus(); }));
+    QStringList order{QApplication::focusWidget()->objectName()};
+    for (int i = 0; i < 5; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        order << QApplication::focusWidget()->objectName();
+    }
+    QCOMPARE(order, QStringList({"btAddDate", "btCheckCompatimle", "prCompatible", "Grid1",
+                                 "btDelChecked", "btUnCompat"}));
+
+    for (int i = 0; i < 2; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QVERIFY(ui->Grid1->hasFocus());
+    const int row = ui->Grid1->currentIndex().row();
+    QTest::keyClick(ui->Grid1, Qt::Key_Down);
+    QCOMPARE(ui->Grid1->currentIndex().row(), row + 1);
+    QVERIFY(ui->Grid1->hasFocus());
 }
 
 void TestJournal::deleteRemovesMarkedDaysAndResetsCompatibility_data()

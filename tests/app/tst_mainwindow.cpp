@@ -7,6 +7,7 @@
 #include "mainwindowfixture.h"
 #include "testfiles.h"
 #include "ui_tfmmain.h"
+#include "widgets/dateedit.h"
 
 #include <QDir>
 #include <QtTest>
@@ -233,6 +234,45 @@ private slots:
         QCOMPARE(fixture.messages.texts(Kind::General),
                  QStringList{QStringLiteral("Unable to write to ") + path});
         QCOMPARE(readBytes(path), before);
+    }
+
+    void accountPageKeyboardOrder_data()
+    {
+        QTest::addColumn<bool>("account");
+        QTest::addColumn<QStringList>("order");
+        QTest::newRow("no account")
+            << false << QStringList{"btCreateAcc", "chkProxy",   "edProxy", "edPort",
+                                    "edLogin",     "edPassword", "edBD"};
+        QTest::newRow("account") << true << QStringList{"btDelAcc", "chkProxy", "edProxy",
+                                                        "edPort",   "edLogin",  "edPassword"};
+    }
+
+    void accountPageKeyboardOrder()
+    {
+        QFETCH(bool, account);
+        QFETCH(QStringList, order);
+        MainWindowFixture fixture;
+        fixture.folder.writeSettings("Agree=1\r\nUseProxy=1\r\n");
+        if (account)
+            fixture.folder.seedAccount();
+        TfmMain& window = fixture.open();
+        window.form()->PageControl1->setCurrentIndex(1);
+        QWidget* first = window.findChild<QWidget*>(order.first());
+        first->setFocus();
+        QVERIFY(QTest::qWaitFor([&] { return first->hasFocus(); }));
+        // The date edit takes the focus in its line edit.
+        const auto name = [] {
+            QWidget* focus = QApplication::focusWidget();
+            return qobject_cast<DateEdit*>(focus->parentWidget())
+                       ? focus->parentWidget()->objectName()
+                       : focus->objectName();
+        };
+        QStringList seen{name()};
+        for (int i = 1; i < order.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            seen << name();
+        }
+        QCOMPARE(seen, order);
     }
 
     void startPage_data()
