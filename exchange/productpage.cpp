@@ -10,20 +10,6 @@ namespace {
 
 using Version = std::array<quint64, 4>;
 
-// A whole number of at most 18 digits, so it always fits.
-std::optional<quint64> wholeNumber(QStringView text)
-{
-    if (text.isEmpty() || text.size() > 18)
-        return std::nullopt;
-    quint64 value = 0;
-    for (const QChar c : text) {
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
-        value = value * 10 + (c.unicode() - '0');
-    }
-    return value;
-}
-
 std::optional<Version> versionParts(QStringView text)
 {
     Version parts{};
@@ -33,7 +19,7 @@ std::optional<Version> versionParts(QStringView text)
         const QStringView part = dot < 0 ? text : text.left(dot);
         if (i + 1 < parts.size() && dot < 0)
             return std::nullopt;
-        const std::optional<quint64> number = wholeNumber(part);
+        const std::optional<quint64> number = digitsValue(part, 18);
         if (!number)
             return std::nullopt;
         parts[i] = *number;

@@ -2,21 +2,29 @@
 
 #include "base/daytext.h"
 
+#include <algorithm>
+
 namespace Wire {
 
-std::optional<int> levelValue(QStringView text)
+std::optional<quint64> digitsValue(QStringView text, int maxDigits)
 {
-    if (text.isEmpty() || text.size() > 3)
+    if (text.isEmpty() || text.size() > std::min(maxDigits, 18))
         return std::nullopt;
-    int value = 0;
+    quint64 value = 0;
     for (const QChar c : text) {
         if (c < u'0' || c > u'9')
             return std::nullopt;
         value = value * 10 + (c.unicode() - '0');
     }
-    if (value > 100)
-        return std::nullopt;
     return value;
+}
+
+std::optional<int> levelValue(QStringView text)
+{
+    const std::optional<quint64> value = digitsValue(text, 3);
+    if (!value || *value > 100)
+        return std::nullopt;
+    return int(*value);
 }
 
 QDateTime dateTimeValue(QStringView text)

@@ -34,6 +34,8 @@ struct MarkedDay
     friend bool operator==(const MarkedDay&, const MarkedDay&) = default;
 };
 
+// Decimal digits only, one to maxDigits of them (at most 18, so it always fits).
+std::optional<quint64> digitsValue(QStringView text, int maxDigits);
 // A level or percentage: one to three decimal digits, 0 to 100, nothing else.
 std::optional<int> levelValue(QStringView text);
 
