@@ -5,6 +5,7 @@
 #include "exchange/wirerequests.h"
 #include "identity/accountkey.h"
 #include "mainwindowfixture.h"
+#include "mainwindowpage.h"
 #include "scriptedhttpserver.h"
 #include "ui_tfmmain.h"
 
@@ -20,14 +21,8 @@ using namespace std::chrono_literals;
 class ExchangeWindow
 {
 public:
-    enum Page
-    {
-        Info,
-        Account,
-        Statistics,
-        Forecast,
-        About
-    };
+    using Page = MainWindowPage::Page;
+    using enum MainWindowPage::Page;
 
     // The settings file: terms agreed, both addresses on the scripted server
     // (or on the address given), and any further lines.

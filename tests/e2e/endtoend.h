@@ -6,6 +6,7 @@
 // terms to removing the account. Each step checks what the user sees and what
 // both ends stored; the steps run in order and build on each other.
 #include "mainwindowfixture.h"
+#include "mainwindowpage.h"
 #include "serverprocess.h"
 #include "tinyproxy.h"
 #include "truecycle.h"
@@ -20,14 +21,8 @@ class QPushButton;
 
 namespace EndToEnd {
 
-enum Page
-{
-    Info,
-    Account,
-    Statistics,
-    Forecast,
-    About
-};
+using Page = MainWindowPage::Page;
+using enum MainWindowPage::Page;
 
 inline const QDateTime birth(QDate(1990, 5, 10), QTime(13, 45));
 inline const QString proxyUser = QStringLiteral("selvane");
@@ -78,7 +73,7 @@ private:
     MessageRecorder& messages() const { return m_fixture->messages; }
     TestDb& db() const { return m_fixture->folder.db(); }
     QStringList serverRows(const QString& sql) const;
-    QString diagnosis() { return QString::fromUtf8(m_server->output() + m_proxy->log()); }
+    QString diagnosis() { return m_server->log() + QString::fromUtf8(m_proxy->log()); }
 
     void clickTab(EndToEnd::Page page);
     void click(QAbstractButton* button);

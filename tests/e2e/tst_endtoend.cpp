@@ -25,10 +25,10 @@ void TestEndToEnd::initTestCase()
               "installs it)");
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     QVERIFY(m_serverDir.isValid());
-    m_server = std::make_unique<ServerProcess>();
-    QVERIFY2(m_server->start(m_serverDir.filePath(QStringLiteral("selvane-server.db")),
-                             {QStringLiteral("--published-version"), QStringLiteral("9.0.0.0")}),
-             qPrintable(m_server->error()));
+    m_server =
+        std::make_unique<ServerProcess>(m_serverDir.filePath(QStringLiteral("selvane-server.db")));
+    QVERIFY2(m_server->start({QStringLiteral("--published-version"), QStringLiteral("9.0.0.0")}),
+             qPrintable(m_server->errorText()));
     m_proxy = std::make_unique<TinyProxy>();
     QVERIFY2(m_proxy->start(proxyUser, proxyPassword), qPrintable(m_proxy->error()));
     m_days = TrueCycle::journal(birth.date(), QDate::currentDate().addDays(-2), JournalSize);

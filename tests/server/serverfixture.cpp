@@ -3,67 +3,13 @@
 #include "identity/cp1251.h"
 
 #include <QElapsedTimer>
-#include <QRegularExpression>
 #include <QTcpSocket>
-#include <QTest>
-#include <csignal>
 
 namespace {
 
 constexpr int kWaitMs = 15000;
 
 } // namespace
-
-ServerProcess::~ServerProcess()
-{
-    stop();
-}
-
-bool ServerProcess::start(const QStringList& extraArguments)
-{
-    QStringList arguments = {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
-                             QStringLiteral("--database"), databasePath()};
-    arguments += extraArguments;
-    m_process.start(QStringLiteral(SELVANE_SERVER_EXE), arguments);
-    if (!m_process.waitForStarted(kWaitMs)) {
-        m_error = m_process.errorString();
-        return false;
-    }
-    // The first line on stdout names the address; the port is after its last ':'.
-    static const QRegularExpression address(QStringLiteral("http://127\\.0\\.0\\.1:(\\d+)/"));
-    QByteArray out;
-    QElapsedTimer timer;
-    timer.start();
-    while (!out.contains('\n') && timer.elapsed() < kWaitMs &&
-           m_process.state() == QProcess::Running) {
-        m_process.waitForReadyRead(200);
-        out += m_process.readAllStandardOutput();
-    }
-    const QRegularExpressionMatch match = address.match(QString::fromLocal8Bit(out));
-    if (!match.hasMatch()) {
-        m_error = QString::fromLocal8Bit(out + m_process.readAllStandardError());
-        return false;
-    }
-    m_port = quint16(match.captured(1).toUInt());
-    return true;
-}
-
-void ServerProcess::stop()
-{
-    if (m_process.state() == QProcess::NotRunning)
-        return;
-    ::kill(pid_t(m_process.processId()), SIGTERM);
-    if (!m_process.waitForFinished(kWaitMs)) {
-        m_process.kill();
-        m_process.waitForFinished(kWaitMs);
-    }
-}
-
-QString ServerProcess::log()
-{
-    m_log += QString::fromLocal8Bit(m_process.readAllStandardError());
-    return m_log;
-}
 
 QByteArray postRequest(const QByteArray& path, const QByteArray& body, const QByteArray& version)
 {

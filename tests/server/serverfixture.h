@@ -1,42 +1,12 @@
 #pragma once
 
 #include "exchange/wireanswers.h"
+#include "serverprocess.h"
 
 #include <QByteArray>
 #include <QMap>
-#include <QProcess>
 #include <QString>
-#include <QStringList>
-#include <QTemporaryDir>
 #include <optional>
-
-// The real selvane-server, started on 127.0.0.1 with port 0 and a database in
-// a folder of its own, stopped with SIGTERM when the fixture goes.
-class ServerProcess
-{
-public:
-    ServerProcess() = default;
-    ~ServerProcess();
-    ServerProcess(const ServerProcess&) = delete;
-    ServerProcess& operator=(const ServerProcess&) = delete;
-
-    // Starts the server and reads back its port; false when it did not come up
-    // (the reason is in errorText()).
-    bool start(const QStringList& extraArguments = {});
-    void stop();
-    quint16 port() const { return m_port; }
-    QString databasePath() const { return m_dir.filePath(QStringLiteral("server.db")); }
-    // What the server wrote to stderr so far: the request log.
-    QString log();
-    QString errorText() const { return m_error; }
-
-private:
-    QTemporaryDir m_dir;
-    QProcess m_process;
-    quint16 m_port = 0;
-    QString m_error;
-    QString m_log;
-};
 
 // One HTTP answer as it came off the socket.
 struct RawReply

@@ -1,0 +1,88 @@
+#include "serverprocess.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace {
+
+constexpr int kWaitMs = 15000;
+
+} // namespace
+
+ServerProcess::ServerProcess() : m_dir(std::in_place)
+{
+    m_databasePath = m_dir->filePath(QStringLiteral("server.db"));
+}
+
+ServerProcess::ServerProcess(const QString& databasePath) : m_databasePath(databasePath) {}
+
+ServerProcess::~ServerProcess()
+{
+    stop();
+}
+
+QString ServerProcess::program()
+{
+    const QString built = QStringLiteral(SELVANE_SERVER_PROGRAM);
+    return !built.isEmpty() && QFileInfo(built).isExecutable() ? built : QString();
+}
+
+bool ServerProcess::start(const QStringList& extraArguments)
+{
+    const QString executable = program();
+    if (executable.isEmpty()) {
+        m_error = QStringLiteral("selvane-server is not built");
+        return false;
+    }
+    m_process.start(executable,
+                    QStringList{QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
+                                QStringLiteral("--database"), m_databasePath} +
+                        extraArguments);
+    if (!m_process.waitForStarted(kWaitMs)) {
+        m_error = QStringLiteral("selvane-server did not start: ") + m_process.errorString();
+        return false;
+    }
+    // Once it listens, its first line on stdout names the address it took.
+    static const QRegularExpression address(QStringLiteral("http://127\\.0\\.0\\.1:(\\d+)/"));
+    QByteArray out;
+    QElapsedTimer timer;
+    timer.start();
+    while (!out.contains('\n') && timer.elapsed() < kWaitMs &&
+           m_process.state() == QProcess::Running) {
+        m_process.waitForReadyRead(200);
+        out += m_process.readAllStandardOutput();
+    }
+    const QRegularExpressionMatch match = address.match(QString::fromLocal8Bit(out));
+    if (!match.hasMatch()) {
+        m_error =
+            QStringLiteral("selvane-server named no port:\n") + QString::fromLocal8Bit(out) + log();
+        return false;
+    }
+    m_port = quint16(match.captured(1).toUInt());
+    return true;
+}
+
+void ServerProcess::stop()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    // SIGTERM, so the server stops as it does for its operator: it finishes
+    // and closes the database.
+    m_process.terminate();
+    if (!m_process.waitForFinished(kWaitMs)) {
+        m_process.kill();
+        m_process.waitForFinished(kWaitMs);
+    }
+}
+
+QString ServerProcess::address() const
+{
+    return QStringLiteral("http://127.0.0.1:%1").arg(m_port);
+}
+
+QString ServerProcess::log()
+{
+    m_log += QString::fromLocal8Bit(m_process.readAllStandardError());
+    return m_log;
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <optional>
+
+// The real selvane-server as a process of the test's own: on 127.0.0.1 with a
+// port it picks itself and prints, on a database in a folder of its own or at
+// the path given, stopped with SIGTERM when the object goes.
+class ServerProcess
+{
+public:
+    ServerProcess();
+    explicit ServerProcess(const QString& databasePath);
+    ~ServerProcess();
+    ServerProcess(const ServerProcess&) = delete;
+    ServerProcess& operator=(const ServerProcess&) = delete;
+
+    // The server this build made, or empty when the tree has none yet.
+    static QString program();
+
+    // Starts the server with the further options and reads back its port;
+    // false when it did not come up (the reason is in errorText()).
+    bool start(const QStringList& extraArguments = {});
+    void stop();
+
+    quint16 port() const { return m_port; }
+    // "http://127.0.0.1:<port>", as the program's settings name a server.
+    QString address() const;
+    QString databasePath() const { return m_databasePath; }
+    // What the server wrote to stderr so far: the request log.
+    QString log();
+    QString errorText() const { return m_error; }
+
+private:
+    std::optional<QTemporaryDir> m_dir; // only when no path was given
+    QString m_databasePath;
+    QProcess m_process;
+    quint16 m_port = 0;
+    QString m_error;
+    QString m_log;
+};
