@@ -1,16 +1,18 @@
 #include "app/tfmmain.h"
 
-#include "base/apperror.h"
 #include "app/links.h"
-#include "widgets/messages.h"
-#include "exchange/proxysettings.h"
 #include "app/version.h"
+#include "base/apperror.h"
 #include "base/datetimetext.h"
+#include "exchange/proxysettings.h"
 #include "store/localstore.h"
 #include "store/schema.h"
 #include "ui_tfmmain.h"
+#include "widgets/groupframestyle.h"
+#include "widgets/messages.h"
 
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QIcon>
 #include <QPainter>
 #include <QScreen>
@@ -41,6 +43,27 @@ const char* const DisclaimerText =
     "  Автор программы не несет ни какой отвественности за возможные последствия\n"
     "связанные с использованием данной программы. Вы используете эту программу\n"
     "на свой страх и риск!";
+
+// Style sheets keep Qt from handing the window's font down to controls made
+// before their page joined the window. Give it explicitly, once the sheets are
+// applied, to every control with a sheet of its own and to the given others,
+// each keeping its own weight.
+void giveWindowFont(QWidget* window, const QList<QWidget*>& others)
+{
+    QList<QWidget*> controls = others;
+    for (QWidget* control : window->findChildren<QWidget*>()) {
+        if (!control->styleSheet().isEmpty())
+            controls << control;
+    }
+    for (QWidget* control : controls) {
+        QFont windowFont = window->font();
+        windowFont.setBold(control->font().bold());
+        control->ensurePolished();
+        control->setFont(windowFont);
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(control))
+            area->viewport()->setFont(windowFont);
+    }
+}
 
 QPixmap renderSvg(const QString& resource, const QSize& size)
 {
@@ -85,6 +108,7 @@ TfmMain::TfmMain(const ProgramPaths& paths, QWidget* parent)
     setupJournalGrid();
     setupForecastView();
     setupExchange();
+    giveWindowFont(this, {ui->Grid1->horizontalHeader()});
 
     FormCreate();
     if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -99,6 +123,12 @@ TfmMain::~TfmMain()
 void TfmMain::setupStaticContent()
 {
     ui->edBD->setShowTime(true);
+    // The groups' frames as the positions assume: a caption on the frame line.
+    auto* groupFrames = new GroupFrameStyle;
+    groupFrames->setParent(this);
+    for (QGroupBox* group : {ui->grPersonal, ui->grProxy})
+        group->setStyle(groupFrames);
+
     QFont bigBold(QStringLiteral("Arial"));
     bigBold.setPixelSize(21);
     bigBold.setBold(true);

@@ -8,8 +8,10 @@
 #include "testfiles.h"
 #include "ui_tfmmain.h"
 #include "widgets/dateedit.h"
+#include "widgets/groupframestyle.h"
 
 #include <QDir>
+#include <QGroupBox>
 #include <QtTest>
 
 using Kind = Messages::Kind;
@@ -234,6 +236,91 @@ private slots:
         QCOMPARE(fixture.messages.texts(Kind::General),
                  QStringList{QStringLiteral("Unable to write to ") + path});
         QCOMPARE(readBytes(path), before);
+    }
+
+    // Every text is in the window's font; only the forecast button has one
+    // of its own, and the popup menu is a window of its own.
+    void everyTextIsInTheWindowFont()
+    {
+        MainWindowFixture fixture;
+        fixture.folder.writeSettings("Agree=1\r\n");
+        fixture.folder.seedAccount();
+        TfmMain& window = fixture.open();
+        const QFontInfo expected(window.font());
+        QCOMPARE(expected.pixelSize(), 11);
+        QStringList wrong;
+        for (int page = 0; page < window.form()->PageControl1->count(); ++page) {
+            window.form()->PageControl1->setCurrentIndex(page);
+            QCoreApplication::processEvents();
+            for (QWidget* widget : window.findChildren<QWidget*>()) {
+                if (widget == window.form()->btForecast || widget->window() != &window ||
+                    !widget->isVisible())
+                    continue;
+                const QFontInfo actual(widget->font());
+                if (actual.family() != expected.family() ||
+                    actual.pixelSize() != expected.pixelSize())
+                    wrong << QStringLiteral("%1 (%2): %3 %4px")
+                                 .arg(widget->objectName(),
+                                      QLatin1String(widget->metaObject()->className()),
+                                      actual.family())
+                                 .arg(actual.pixelSize());
+            }
+        }
+        wrong.removeDuplicates();
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral(", "))));
+        QVERIFY(QFontInfo(window.form()->chkAgree->font()).bold());
+        QCOMPARE(QFontInfo(window.form()->cxMemo1->document()->defaultFont()).pixelSize(), 11);
+    }
+
+    void accountPageLayout_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("geometry"); // a height of 0: the control's own
+        QTest::newRow("grPersonal") << "grPersonal" << QRect(7, 13, 463, 47);
+        QTest::newRow("Label1") << "Label1" << QRect(61, 19, 98, 13);
+        QTest::newRow("edBD") << "edBD" << QRect(251, 15, 145, 0);
+        QTest::newRow("btCreateAcc") << "btCreateAcc" << QRect(67, 71, 169, 25);
+        QTest::newRow("btDelAcc") << "btDelAcc" << QRect(251, 71, 168, 25);
+        QTest::newRow("chkProxy") << "chkProxy" << QRect(8, 103, 202, 0);
+        QTest::newRow("grProxy") << "grProxy" << QRect(7, 120, 463, 70);
+        QTest::newRow("edProxy") << "edProxy" << QRect(64, 12, 152, 0);
+        QTest::newRow("edPort") << "edPort" << QRect(64, 36, 68, 0);
+        QTest::newRow("edLogin") << "edLogin" << QRect(296, 12, 152, 0);
+        QTest::newRow("edPassword") << "edPassword" << QRect(296, 37, 152, 0);
+    }
+
+    // Positions as laid out, and every control of a group below its frame's
+    // top line: the caption sits on that line, and the frame of the
+    // captionless proxy group starts at the group's very top.
+    void accountPageLayout()
+    {
+        QFETCH(QString, name);
+        QFETCH(QRect, geometry);
+        MainWindowFixture fixture;
+        TfmMain& window = fixture.open();
+        auto* widget = window.findChild<QWidget*>(name);
+        QVERIFY(widget);
+        QRect actual = widget->geometry();
+        if (geometry.height() == 0)
+            actual.setHeight(0);
+        QCOMPARE(actual, geometry);
+
+        auto* group = qobject_cast<QGroupBox*>(widget);
+        if (!group)
+            return;
+        // The frame's top line as drawn, in a column free of controls.
+        const QImage image = group->grab().toImage();
+        const QRgb background = group->palette().color(QPalette::Window).rgb();
+        const int column = group->width() - GroupFrameStyle::CaptionIndent;
+        int frameTop = 0;
+        while (frameTop < image.height() && image.pixel(column, frameTop) == background)
+            ++frameTop;
+        for (QWidget* control : group->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            QVERIFY2(control->y() > frameTop, qPrintable(control->objectName()));
+        if (group->title().isEmpty())
+            QCOMPARE(frameTop, 0);
+        else
+            QVERIFY(frameTop > 0);
     }
 
     void accountPageKeyboardOrder_data()
