@@ -1,24 +1,45 @@
 #include "journal/badday.h"
 
-#include "widgets/dateedit.h"
-#include "widgets/messages.h"
 #include "journal/daycheck.h"
 #include "ui_badday.h"
+#include "widgets/dateedit.h"
+#include "widgets/messages.h"
 
 #include <QKeyEvent>
 #include <QProxyStyle>
+#include <QStyleOptionSlider>
 
 namespace {
 
 // The five steps of the track are levels 0, 25, 50, 75 and 100.
 constexpr int LevelStep = 25;
+// How thick the track is drawn, its edge included.
+constexpr int TrackThickness = 10;
+// The base style draws the track one pixel inside each side of its rectangle.
+constexpr int TrackInset = 2;
 
 // A click on the track moves the thumb straight to the clicked step instead
-// of paging towards it.
+// of paging towards it; the track is as thick as the dialog was drawn with.
 class LevelTrackStyle : public QProxyStyle
 {
 public:
     using QProxyStyle::QProxyStyle;
+
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option,
+                         SubControl subControl, const QWidget* widget) const override
+    {
+        QRect rect = QProxyStyle::subControlRect(control, option, subControl, widget);
+        const auto* slider = qstyleoption_cast<const QStyleOptionSlider*>(option);
+        if (control == CC_Slider && subControl == SC_SliderGroove && slider) {
+            const QPoint centre = rect.center();
+            if (slider->orientation == Qt::Vertical)
+                rect.setWidth(TrackThickness + TrackInset);
+            else
+                rect.setHeight(TrackThickness + TrackInset);
+            rect.moveCenter(centre);
+        }
+        return rect;
+    }
 
     int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                   QStyleHintReturn* returnData) const override

@@ -44,6 +44,7 @@ private slots:
     void birthDateReadAtEachCheck();
     void trackClickJumpsToStep_data();
     void trackClickJumpsToStep();
+    void trackIsTenPixelsThick();
     void escapeKeepsDialogOpen();
     void closeBoxCancels();
 
@@ -291,6 +292,25 @@ void TestBadDayDialog::trackClickJumpsToStep()
     QTest::mouseClick(track, Qt::LeftButton, {},
                       QPoint(track->width() / 2, int(track->height() * where)));
     QCOMPARE(track->value(), position);
+}
+
+// The track's thickness, measured across it where neither thumb nor ticks are.
+void TestBadDayDialog::trackIsTenPixelsThick()
+{
+    open(QDate::currentDate());
+    QSlider* track = m_dialog->tbLevel();
+    const QImage image = track->grab().toImage();
+    const QRgb background = image.pixel(0, 0);
+    // Between the top end and the thumb, and between the thumb and the bottom end.
+    for (const int row : {track->height() / 8, track->height() * 7 / 8}) {
+        int left = track->width() / 2;
+        int right = left;
+        while (left > 0 && image.pixel(left - 1, row) != background)
+            --left;
+        while (right < image.width() - 1 && image.pixel(right + 1, row) != background)
+            ++right;
+        QCOMPARE(right - left + 1, 10);
+    }
 }
 
 void TestBadDayDialog::escapeKeepsDialogOpen()
