@@ -9,4 +9,7 @@ class SelvaneApplication : public QApplication
 public:
     SelvaneApplication(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
+
+private:
+    void loadQtTexts();
 };

@@ -1,8 +1,12 @@
-#include "base/apperror.h"
 #include "app/application.h"
+#include "base/apperror.h"
 #include "messagerecorder.h"
 
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <QtTest>
 
 // An exception that no handler catches must reach the general error display and
@@ -39,6 +43,71 @@ private slots:
         QTest::mouseClick(&button, Qt::LeftButton);
         QCOMPARE(clicks, 2);
         QCOMPARE(messages.texts(Messages::Kind::General), (QStringList{text, text}));
+    }
+
+    // Qt's own texts are Russian like the rest of the interface.
+    void editMenusSpeakRussian()
+    {
+        QLineEdit edit;
+        const std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+        QStringList texts;
+        for (const QAction* action : menu->actions())
+            texts << action->text().section(QLatin1Char('\t'), 0, 0);
+        for (const char* text : {"&Отменить действие", "&Копировать", "В&ставить"})
+            QVERIFY2(texts.contains(QString::fromUtf8(text)), qPrintable(texts.join(", ")));
+    }
+
+    // The message boxes keep their own titles; only Qt's buttons are translated.
+    void messageBoxes_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QStringList>("buttons");
+        QTest::newRow("error") << int(Messages::Kind::Error) << "Error" << QStringList{"OK"};
+        QTest::newRow("information")
+            << int(Messages::Kind::Information) << "Information" << QStringList{"OK"};
+        QTest::newRow("warning") << int(Messages::Kind::Warning) << "Warning" << QStringList{"OK"};
+        QTest::newRow("confirm") << int(Messages::Kind::Confirm) << "Confirm"
+                                 << QStringList{"&Да", "&Нет"};
+    }
+
+    void messageBoxes()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, title);
+        QFETCH(QStringList, buttons);
+        QString shownTitle;
+        QStringList shownButtons;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            poll.stop();
+            shownTitle = box->windowTitle();
+            for (QAbstractButton* button : box->buttons())
+                shownButtons << button->text();
+            box->reject();
+        });
+        poll.start(10);
+        const QString text = QStringLiteral("текст");
+        switch (Messages::Kind(kind)) {
+        case Messages::Kind::Error:
+            Messages::error(text);
+            break;
+        case Messages::Kind::Information:
+            Messages::information(text);
+            break;
+        case Messages::Kind::Warning:
+            Messages::warning(text);
+            break;
+        default:
+            Messages::confirm(text);
+        }
+        QCOMPARE(shownTitle, title);
+        shownButtons.sort();
+        buttons.sort();
+        QCOMPARE(shownButtons, buttons);
     }
 };
 
