@@ -140,6 +140,13 @@ void TmxCustomCalendar::createParts()
                             dayCellMouseDown(cell, buttons);
                         });
                 forward(cell);
+                // A press on a day selects it at once, which can move the
+                // month; its release is a click wherever the mouse went, so
+                // whoever checks the shown date at a click sees every move.
+                connect(cell, &TmxPanel::released, this, [this](bool clicked) {
+                    if (!clicked)
+                        Click();
+                });
             }
         }
     }

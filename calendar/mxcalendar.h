@@ -197,8 +197,9 @@ public:
     void UpdateCaptions();
 
 signals:
-    // After a navigation button has done its work, and on a click on the
-    // header, the footer, the date label, the day area or a day cell.
+    // After a navigation button has done its work, on a click on the
+    // header, the footer, the date label, the day area or a day cell, and at
+    // the end of every press on a day cell, wherever it was released.
     void clicked();
     void doubleClicked();
 

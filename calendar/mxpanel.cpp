@@ -126,10 +126,14 @@ void TmxPanel::mouseReleaseEvent(QMouseEvent* event)
     event->accept();
     if (event->button() != Qt::LeftButton)
         return;
+    const bool held = m_pressed || m_held;
     const bool click = m_pressed && rect().contains(event->position().toPoint());
     m_pressed = false;
+    m_held = false;
     if (click)
         emit clicked();
+    if (held)
+        emit released(click);
 }
 
 void TmxPanel::mouseDoubleClickEvent(QMouseEvent* event)
@@ -137,6 +141,8 @@ void TmxPanel::mouseDoubleClickEvent(QMouseEvent* event)
     event->accept();
     // The second press of a double click is a mouse-down as well, but its
     // release is no further click.
+    if (event->button() == Qt::LeftButton)
+        m_held = true;
     emit mouseDown(event->button(), event->buttons());
     if (event->button() == Qt::LeftButton)
         emit doubleClicked();

@@ -39,6 +39,10 @@ signals:
     void mouseDown(Qt::MouseButton button, Qt::MouseButtons buttons);
     void clicked();
     void doubleClicked();
+    // The left button let go after a press, or after the second press of a
+    // double click, wherever the mouse went; clicked tells whether that
+    // release was also a click.
+    void released(bool clicked);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -54,5 +58,6 @@ private:
     QString m_caption;
     bool m_flat = false;
     bool m_pressed = false;
+    bool m_held = false;
     int m_month = 0;
 };

@@ -63,6 +63,7 @@ private slots:
     void storedForecastColoursDays();
     void emptyForecastDrawsPlainDays();
     void clickKeepsCalendarFromRestingBeforeBirth();
+    void pressBeforeBirthDraggedOffIsHeldBack();
     void popupMenuItems();
     void popupNavigation();
     void rightClickOpensMenuAndSelectsNothing();
@@ -315,6 +316,25 @@ void TestForecastView::clickKeepsCalendarFromRestingBeforeBirth()
     QCOMPARE(cal->GetDate(), QDate(1980, 6, 20));
 }
 
+// A press selects its day at once, before any release: on a day of April in
+// May's grid it moves the calendar before the birth month. Dragged off and
+// released elsewhere, it still ends with the calendar back on the birth date.
+void TestForecastView::pressBeforeBirthDraggedOffIsHeldBack()
+{
+    openWindow(QStringLiteral("15.05.1980 10:30:00"));
+    TmxCalendar* cal = calendar();
+    cal->SetDate(QDate(1980, 5, 20));
+    TmxPanel* april = cellOf(*cal, 4, 28);
+    QVERIFY(april);
+    const QPoint away(-30, april->height() / 2);
+    QTest::mousePress(april, Qt::LeftButton);
+    QCOMPARE(cal->month(), 4);
+    QTest::mouseMove(april, away);
+    QTest::mouseRelease(april, Qt::LeftButton, {}, away);
+    QCOMPARE(cal->GetDate(), QDate(1980, 5, 15));
+    QVERIFY(messages().messages().isEmpty());
+}
+
 void TestForecastView::popupMenuItems()
 {
     openWindow();
@@ -391,7 +411,8 @@ void TestForecastView::reloadErrorKeepsEntriesReadSoFar()
     addForecast(QStringLiteral("2012-04-18"), QStringLiteral("90"));
     window().ReloadForecast();
     QCOMPARE(messages().texts(Messages::Kind::Error),
-             QStringList{QStringLiteral("'high' is not a valid integer value")});
+             QStringList{QStringLiteral(
+                 "'high' is not a valid integer value in table forecast, column level")});
     QCOMPARE(window().forecastMap().size(), 1);
     QCOMPARE(window().forecastMap().lookup(QStringLiteral("2012-04-16")), std::optional<int>(86));
 }

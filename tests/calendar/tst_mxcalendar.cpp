@@ -112,6 +112,8 @@ private slots:
     void todayButtonKeepsSelection();
     void clearButtonKeepsMonth();
     void clickFromTheNamedPartsOnly();
+    void pressOnADayEndsInAClick_data();
+    void pressOnADayEndsInAClick();
 
     void selectionWithoutRanges();
     void selectionWithRanges();
@@ -460,6 +462,45 @@ void TestMxCalendar::clickFromTheNamedPartsOnly()
     QTest::mouseDClick(cal.headerPanel(), Qt::LeftButton, {}, QPoint(120, 13));
     QTest::mouseDClick(cal.dateLabel(), Qt::LeftButton);
     QCOMPARE(doubles.count(), 3);
+}
+
+void TestMxCalendar::pressOnADayEndsInAClick_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("clicks");
+    QTest::newRow("released on the day") << "same" << 1;
+    QTest::newRow("dragged off the calendar") << "away" << 1;
+    QTest::newRow("double click") << "double" << 2;
+}
+
+// A press on a day selects it, and may move the month, before any release:
+// the calendar's click must follow however the press ends.
+void TestMxCalendar::pressOnADayEndsInAClick()
+{
+    QFETCH(QString, how);
+    QFETCH(int, clicks);
+    TmxCalendar cal;
+    cal.SetDate(QDate(2012, 4, 28));
+    QSignalSpy spy(&cal, &TmxCustomCalendar::clicked);
+    TmxPanel* day = cal.cell(1, 1); // a day of March in April's grid
+    if (how == QLatin1String("same")) {
+        QTest::mouseClick(day, Qt::LeftButton);
+    } else if (how == QLatin1String("away")) {
+        QTest::mousePress(day, Qt::LeftButton);
+        QCOMPARE(cal.month(), 3);
+        QTest::mouseRelease(day, Qt::LeftButton, {}, QPoint(-40, -40));
+    } else {
+        // As the platform delivers it: a click, then the second press as a
+        // double click, then its release.
+        QTest::mouseClick(day, Qt::LeftButton);
+        QTest::mouseDClick(day, Qt::LeftButton);
+        QTest::mouseRelease(day, Qt::LeftButton);
+    }
+    QCOMPARE(spy.count(), clicks);
+    // Presses elsewhere end in a click only where they are released.
+    QTest::mousePress(cal.headerPanel(), Qt::LeftButton, {}, QPoint(120, 13));
+    QTest::mouseRelease(cal.headerPanel(), Qt::LeftButton, {}, QPoint(-40, -40));
+    QCOMPARE(spy.count(), clicks);
 }
 
 void TestMxCalendar::selectionWithoutRanges()
