@@ -8,6 +8,50 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+namespace {
+
+// A date edit and a line edit after it in one active window, the Russian
+// regional forms in force and every message recorded.
+struct EditWindow
+{
+    EditWindow()
+    {
+        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(edit);
+        layout->addWidget(next);
+    }
+
+    // Shows the window and puts the focus in the edit, as a click would.
+    bool show()
+    {
+        window.show();
+        if (!QTest::qWaitForWindowActive(&window))
+            return false;
+        edit->setFocus();
+        return true;
+    }
+
+    // Replaces the edit's text as the user does, one character at a time
+    // (keyClicks cannot send Cyrillic).
+    void retype(const QString& typed)
+    {
+        edit->lineEdit()->selectAll();
+        QTest::keyClick(edit->lineEdit(), Qt::Key_Backspace);
+        for (const QChar ch : typed)
+            QTest::sendKeyEvent(QTest::KeyAction::Click, edit->lineEdit(), Qt::Key_unknown,
+                                QString(ch), Qt::NoModifier);
+    }
+
+    MessageRecorder messages;
+    QWidget window;
+    DateEdit* edit = new DateEdit(&window);
+    QLineEdit* next = new QLineEdit(&window);
+    QSignalSpy exits{edit, &DateEdit::exited};
+};
+
+} // namespace
+
 class TestDateEdit : public QObject
 {
     Q_OBJECT
@@ -83,34 +127,19 @@ void TestDateEdit::typedText()
     QFETCH(bool, showTime);
     QFETCH(QString, typed);
     QFETCH(QDateTime, value);
-    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
-    MessageRecorder messages;
+    EditWindow w;
+    w.edit->setShowTime(showTime);
+    w.edit->setDateTime(QDateTime(QDate(2000, 1, 1), QTime(12, 0)));
+    QVERIFY(w.show());
 
-    QWidget window;
-    auto* edit = new DateEdit(&window);
-    auto* next = new QLineEdit(&window);
-    auto* layout = new QVBoxLayout(&window);
-    layout->addWidget(edit);
-    layout->addWidget(next);
-    edit->setShowTime(showTime);
-    edit->setDateTime(QDateTime(QDate(2000, 1, 1), QTime(12, 0)));
-    QSignalSpy exits(edit, &DateEdit::exited);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
-    edit->setFocus();
+    w.retype(typed);
+    QTest::keyClick(w.edit->lineEdit(), Qt::Key_Tab);
 
-    edit->lineEdit()->selectAll();
-    QTest::keyClick(edit->lineEdit(), Qt::Key_Backspace);
-    for (const QChar ch : typed)
-        QTest::sendKeyEvent(QTest::KeyAction::Click, edit->lineEdit(), Qt::Key_unknown, QString(ch),
-                            Qt::NoModifier);
-    QTest::keyClick(edit->lineEdit(), Qt::Key_Tab);
-
-    QCOMPARE(edit->dateTime(), value);
-    QCOMPARE(edit->lineEdit()->text(), edit->textFor(value));
-    QVERIFY(next->hasFocus());
-    QCOMPARE(exits.count(), 1);
-    QVERIFY(messages.messages().isEmpty());
+    QCOMPARE(w.edit->dateTime(), value);
+    QCOMPARE(w.edit->lineEdit()->text(), w.edit->textFor(value));
+    QVERIFY(w.next->hasFocus());
+    QCOMPARE(w.exits.count(), 1);
+    QVERIFY(w.messages.messages().isEmpty());
 }
 
 void TestDateEdit::notADateBecomesToday_data()
@@ -137,71 +166,48 @@ void TestDateEdit::notADateBecomesToday()
     QFETCH(QString, typed);
     QFETCH(int, key);
     QFETCH(QString, message);
-    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
-    MessageRecorder messages;
-    QWidget window;
-    auto* edit = new DateEdit(&window);
-    auto* next = new QLineEdit(&window);
-    auto* layout = new QVBoxLayout(&window);
-    layout->addWidget(edit);
-    layout->addWidget(next);
-    edit->setShowTime(showTime);
-    edit->setDateTime(QDateTime(QDate(2000, 1, 1), QTime(12, 0)));
-    QSignalSpy exits(edit, &DateEdit::exited);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
-    edit->setFocus();
+    EditWindow w;
+    w.edit->setShowTime(showTime);
+    w.edit->setDateTime(QDateTime(QDate(2000, 1, 1), QTime(12, 0)));
+    QVERIFY(w.show());
 
-    edit->lineEdit()->selectAll();
-    QTest::keyClick(edit->lineEdit(), Qt::Key_Backspace);
-    for (const QChar ch : typed)
-        QTest::sendKeyEvent(QTest::KeyAction::Click, edit->lineEdit(), Qt::Key_unknown, QString(ch),
-                            Qt::NoModifier);
-    QTest::keyClick(edit->lineEdit(), Qt::Key(key));
+    w.retype(typed);
+    QTest::keyClick(w.edit->lineEdit(), Qt::Key(key));
 
-    QCOMPARE(messages.texts(Messages::Kind::Error), QStringList{message});
-    QCOMPARE(messages.messages().size(), 1);
-    QCOMPARE(edit->dateTime(), QDate::currentDate().startOfDay());
-    QVERIFY(edit->lineEdit()->hasFocus());
-    QCOMPARE(edit->lineEdit()->selectedText(), edit->textFor(QDate::currentDate().startOfDay()));
-    QCOMPARE(exits.count(), 0);
+    QCOMPARE(w.messages.texts(Messages::Kind::Error), QStringList{message});
+    QCOMPARE(w.messages.messages().size(), 1);
+    QCOMPARE(w.edit->dateTime(), QDate::currentDate().startOfDay());
+    QVERIFY(w.edit->lineEdit()->hasFocus());
+    QCOMPARE(w.edit->lineEdit()->selectedText(),
+             w.edit->textFor(QDate::currentDate().startOfDay()));
+    QCOMPARE(w.exits.count(), 0);
 }
 
 void TestDateEdit::hookReplacesRefusedValue()
 {
-    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
-    MessageRecorder messages;
-    QWidget window;
-    auto* edit = new DateEdit(&window);
-    auto* next = new QLineEdit(&window);
-    auto* layout = new QVBoxLayout(&window);
-    layout->addWidget(edit);
-    layout->addWidget(next);
-    edit->setValidationHook([](QDateTime& value, QString& errorText, bool& error) {
+    EditWindow w;
+    w.edit->setValidationHook([](QDateTime& value, QString& errorText, bool& error) {
         if (value.date().year() < 2000) {
             value = QDateTime(QDate(2000, 1, 1), QTime());
             errorText = QStringLiteral("слишком рано");
             error = true;
         }
     });
-    QSignalSpy exits(edit, &DateEdit::exited);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
-    edit->setFocus();
+    QVERIFY(w.show());
 
-    QTest::keyClicks(edit->lineEdit(), QStringLiteral("01.01.1999"));
-    QTest::keyClick(edit->lineEdit(), Qt::Key_Tab);
-    QCOMPARE(messages.texts(Messages::Kind::Error), QStringList{QStringLiteral("слишком рано")});
-    QCOMPARE(edit->date(), QDate(2000, 1, 1));
-    QVERIFY(edit->lineEdit()->hasFocus());
-    QCOMPARE(edit->lineEdit()->selectedText(), QStringLiteral("01.01.2000"));
-    QCOMPARE(exits.count(), 0);
+    QTest::keyClicks(w.edit->lineEdit(), QStringLiteral("01.01.1999"));
+    QTest::keyClick(w.edit->lineEdit(), Qt::Key_Tab);
+    QCOMPARE(w.messages.texts(Messages::Kind::Error), QStringList{QStringLiteral("слишком рано")});
+    QCOMPARE(w.edit->date(), QDate(2000, 1, 1));
+    QVERIFY(w.edit->lineEdit()->hasFocus());
+    QCOMPARE(w.edit->lineEdit()->selectedText(), QStringLiteral("01.01.2000"));
+    QCOMPARE(w.exits.count(), 0);
 
     // An unedited value is not validated again: leaving now passes.
-    QTest::keyClick(edit->lineEdit(), Qt::Key_Tab);
-    QVERIFY(next->hasFocus());
-    QCOMPARE(exits.count(), 1);
-    QCOMPARE(messages.messages().size(), 1);
+    QTest::keyClick(w.edit->lineEdit(), Qt::Key_Tab);
+    QVERIFY(w.next->hasFocus());
+    QCOMPARE(w.exits.count(), 1);
+    QCOMPARE(w.messages.messages().size(), 1);
 }
 
 void TestDateEdit::nowButtonKeepsTimeOnlyWhenShown_data()
