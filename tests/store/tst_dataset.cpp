@@ -22,8 +22,7 @@ private slots:
     void connectNeedsAnExistingFile()
     {
         SqliteConnection db;
-        db.setDefaultFolder(m_dir.path() + QLatin1Char('/'));
-        db.setDatabaseName(QStringLiteral("bl.db"));
+        useFolder(db);
         try {
             db.connect();
             QFAIL("connected to a missing file");
@@ -45,8 +44,7 @@ private slots:
             QStringLiteral("INSERT INTO stat (date, level, chkbox) VALUES ('2012-04-29', 0, 0);"));
 
         SqliteConnection db;
-        db.setDefaultFolder(m_dir.path() + QLatin1Char('/'));
-        db.setDatabaseName(QStringLiteral("bl.db"));
+        useFolder(db);
         db.connect();
         Dataset query;
         query.setConnection(&db);
@@ -79,8 +77,7 @@ private slots:
         store.execute(QStringLiteral("CREATE TABLE t (level NUMERIC);"));
         store.execute(QStringLiteral("INSERT INTO t VALUES ('high');"));
         SqliteConnection db;
-        db.setDefaultFolder(m_dir.path() + QLatin1Char('/'));
-        db.setDatabaseName(QStringLiteral("bl.db"));
+        useFolder(db);
         db.connect();
         Dataset query;
         query.setConnection(&db);
@@ -121,8 +118,7 @@ private slots:
         Schema::createMissingTables(store);
         store.execute(insert);
         SqliteConnection db;
-        db.setDefaultFolder(m_dir.path() + QLatin1Char('/'));
-        db.setDatabaseName(QStringLiteral("bl.db"));
+        useFolder(db);
         db.connect();
         Dataset query;
         query.setConnection(&db);
@@ -152,8 +148,7 @@ private slots:
         Schema::createMissingTables(store);
         store.execute(QStringLiteral("INSERT INTO stat VALUES ('2012-04-28', '', NULL);"));
         SqliteConnection db;
-        db.setDefaultFolder(m_dir.path() + QLatin1Char('/'));
-        db.setDatabaseName(QStringLiteral("bl.db"));
+        useFolder(db);
         db.connect();
         Dataset query;
         query.setConnection(&db);
@@ -178,6 +173,13 @@ private slots:
     }
 
 private:
+    // The read connection names bl.db in the test's folder, as the window's does.
+    void useFolder(SqliteConnection& db) const
+    {
+        db.setDefaultFolder(m_dir.path() + QLatin1Char('/'));
+        db.setDatabaseName(QStringLiteral("bl.db"));
+    }
+
     QTemporaryDir m_dir;
 };
 
