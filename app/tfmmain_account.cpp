@@ -31,7 +31,7 @@ void TfmMain::btCreateAccClick()
     // on the calendar: elapsed time would shift the limit by the hour where the
     // zone's offset a hundred years ago differs from today's.
     if (!birth.isValid() || birth < today.addDays(-HundredYearsInDays)) {
-        Messages::warning(QStringLiteral("Не может быть, что бы Вам было больше 100 лет!"));
+        Messages::warning(QStringLiteral("Не может быть, чтобы Вам было больше 100 лет!"));
         return;
     }
     Messages::WaitCursor busy;

@@ -15,7 +15,7 @@ using Kind = Messages::Kind;
 namespace {
 
 const QString kFutureWarning = QStringLiteral("Дата рождения не может быть больше текущей даты!");
-const QString kAgeWarning = QStringLiteral("Не может быть, что бы Вам было больше 100 лет!");
+const QString kAgeWarning = QStringLiteral("Не может быть, чтобы Вам было больше 100 лет!");
 
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "base/datetimetext.h"
 #include "exchange/proxysettings.h"
 #include "filesizelimit.h"
+#include "journal/badday.h"
 #include "mainwindowfixture.h"
 #include "testfiles.h"
 #include "ui_tfmmain.h"
@@ -12,6 +13,8 @@
 
 #include <QDir>
 #include <QGroupBox>
+#include <QLabel>
+#include <QTextEdit>
 #include <QtTest>
 
 using Kind = Messages::Kind;
@@ -270,6 +273,47 @@ private slots:
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral(", "))));
         QVERIFY(QFontInfo(window.form()->chkAgree->font()).bold());
         QCOMPARE(QFontInfo(window.form()->cxMemo1->document()->defaultFont()).pixelSize(), 11);
+    }
+
+    void textsAreSpelledRight_data()
+    {
+        QTest::addColumn<QString>("wrong");
+        QTest::addColumn<QString>("right");
+        QTest::newRow("terms: program") << "Програма «Selvane»"
+                                        << "Программа «Selvane»";
+        QTest::newRow("terms: no liability") << "ни какой отвественности"
+                                             << "никакой ответственности";
+        QTest::newRow("statistics hint") << "для проверки совместимость"
+                                         << "для проверки совместимости";
+    }
+
+    // Every text of the window and of the day-entry dialog: labels, buttons,
+    // hints, group captions and the read-only texts.
+    void textsAreSpelledRight()
+    {
+        QFETCH(QString, wrong);
+        QFETCH(QString, right);
+        MainWindowFixture fixture;
+        TfmMain& window = fixture.open();
+        TfmBadDay dialog([] { return QDateTime(); }, &window);
+        QStringList texts;
+        for (QWidget* top : {static_cast<QWidget*>(&window), static_cast<QWidget*>(&dialog)}) {
+            texts << top->windowTitle();
+            for (const QWidget* widget : top->findChildren<QWidget*>()) {
+                texts << widget->toolTip();
+                if (const auto* label = qobject_cast<const QLabel*>(widget))
+                    texts << label->text();
+                if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
+                    texts << button->text();
+                if (const auto* group = qobject_cast<const QGroupBox*>(widget))
+                    texts << group->title();
+                if (const auto* edit = qobject_cast<const QTextEdit*>(widget))
+                    texts << edit->toPlainText();
+            }
+        }
+        const QString all = texts.join(QLatin1Char('\n'));
+        QVERIFY2(!all.contains(wrong), qPrintable(wrong));
+        QVERIFY2(all.contains(right), qPrintable(right));
     }
 
     void accountPageLayout_data()
