@@ -1,7 +1,9 @@
 #include "app/application.h"
 
+#include "app/pictures.h"
 #include "widgets/messages.h"
 
+#include <QDir>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QStyleFactory>
@@ -13,24 +15,34 @@ SelvaneApplication::SelvaneApplication(int& argc, char** argv) : QApplication(ar
     setApplicationName(QStringLiteral("Selvane"));
     // One look on every desktop, close to the flat controls the program was drawn for.
     setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    loadQtTexts();
+    // Every window, message boxes included, and the task bar show the menu entry's icon.
+    setWindowIcon(Pictures::programIcon());
+    // Qt's own texts (the edits' context menus, standard buttons) speak the
+    // interface's language, whatever the system's.
+    if (std::unique_ptr<QTranslator> qtTexts = findQtTexts(qtTextFolders(
+            QLibraryInfo::path(QLibraryInfo::TranslationsPath), applicationDirPath()))) {
+        installTranslator(qtTexts.get());
+        qtTexts.release()->setParent(this);
+    }
 }
 
-void SelvaneApplication::loadQtTexts()
+QStringList SelvaneApplication::qtTextFolders(const QString& systemFolder,
+                                              const QString& programFolder)
 {
-    // Qt's own texts (the edits' context menus, standard buttons) speak the
-    // interface's language, whatever the system's. A copy deployed without
-    // Qt's catalogues finds them in "translations" beside the executable.
+    // A copy deployed without Qt's catalogues finds them beside the executable.
+    return {systemFolder, programFolder,
+            QDir(programFolder).filePath(QStringLiteral("translations"))};
+}
+
+std::unique_ptr<QTranslator> SelvaneApplication::findQtTexts(const QStringList& folders)
+{
     const QLocale russian(QLocale::Russian, QLocale::Russia);
-    auto* qtTexts = new QTranslator(this);
-    for (const QString& folder : {QLibraryInfo::path(QLibraryInfo::TranslationsPath),
-                                  applicationDirPath() + QStringLiteral("/translations")}) {
-        if (qtTexts->load(russian, QStringLiteral("qtbase"), QStringLiteral("_"), folder)) {
-            installTranslator(qtTexts);
-            return;
-        }
+    auto qtTexts = std::make_unique<QTranslator>();
+    for (const QString& folder : folders) {
+        if (qtTexts->load(russian, QStringLiteral("qtbase"), QStringLiteral("_"), folder))
+            return qtTexts;
     }
-    delete qtTexts;
+    return nullptr;
 }
 
 bool SelvaneApplication::notify(QObject* receiver, QEvent* event)

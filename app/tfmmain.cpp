@@ -1,6 +1,7 @@
 #include "app/tfmmain.h"
 
 #include "app/links.h"
+#include "app/pictures.h"
 #include "app/version.h"
 #include "base/apperror.h"
 #include "base/datetimetext.h"
@@ -14,17 +15,8 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QIcon>
-#include <QPainter>
 #include <QScreen>
-#include <QSvgRenderer>
 #include <QTextFrame>
-
-// The pictures live in the static UI library, whose resources must be
-// registered by hand; this has to stand outside any namespace.
-static void registerPictures()
-{
-    Q_INIT_RESOURCE(resources);
-}
 
 namespace {
 
@@ -32,7 +24,7 @@ const char* const DisclaimerText =
     "\n"
     "                                            УСЛОВИЯ ИСПОЛЬЗОВАНИЯ\n"
     "\n"
-    "  Програма «Selvane» предназначена для тех людей, кто хочет обезопасить себя\n"
+    "  Программа «Selvane» предназначена для тех людей, кто хочет обезопасить себя\n"
     "от непредвиденных ситуаций, которые мы часто называем невезением.\n"
     "\n"
     "  Для проверки Вашей совместимости необходим доступ в Интернет для обработки\n"
@@ -65,22 +57,12 @@ void giveWindowFont(QWidget* window, const QList<QWidget*>& others)
     }
 }
 
-QPixmap renderSvg(const QString& resource, const QSize& size)
-{
-    QPixmap pixmap(size);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    QSvgRenderer(resource).render(&painter);
-    return pixmap;
-}
-
 } // namespace
 
 TfmMain::TfmMain(const ProgramPaths& paths, QWidget* parent)
     : QWidget(parent), ui(std::make_unique<Ui::TfmMain>()), m_paths(paths),
       m_settings(paths.settingsFile)
 {
-    registerPictures();
     m_serverAddress = m_settings.serverAddress();
     m_productSiteAddress = m_settings.productSiteAddress();
     // The window's font; where it is missing, its metric twin stands in.
@@ -93,6 +75,9 @@ TfmMain::TfmMain(const ProgramPaths& paths, QWidget* parent)
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFixedSize(479, 399);
+    // Also set by the application; the window keeps it where another
+    // application object runs it, and hands it to its dialogs.
+    setWindowIcon(Pictures::programIcon());
     setupStaticContent();
 
     connect(ui->PageControl1, &QTabWidget::currentChanged, this, &TfmMain::PageControl1Change);
@@ -156,10 +141,12 @@ void TfmMain::setupStaticContent()
     cursor.mergeBlockFormat(centred);
 
     const QSize iconSize(32, 32);
-    ui->SpeedButton1->setIcon(renderSvg(QStringLiteral(":/pictures/house.svg"), iconSize));
-    ui->SpeedButton2->setIcon(renderSvg(QStringLiteral(":/pictures/newspapers.svg"), iconSize));
-    ui->SpeedButton3->setIcon(renderSvg(QStringLiteral(":/pictures/letter.svg"), iconSize));
-    ui->Image1->setPixmap(renderSvg(QStringLiteral(":/pictures/egypt.svg"), QSize(459, 250)));
+    ui->SpeedButton1->setIcon(Pictures::render(QStringLiteral(":/pictures/house.svg"), iconSize));
+    ui->SpeedButton2->setIcon(
+        Pictures::render(QStringLiteral(":/pictures/newspapers.svg"), iconSize));
+    ui->SpeedButton3->setIcon(Pictures::render(QStringLiteral(":/pictures/letter.svg"), iconSize));
+    ui->Image1->setPixmap(
+        Pictures::render(QStringLiteral(":/pictures/egypt.svg"), QSize(459, 250)));
 }
 
 void TfmMain::FormCreate()

@@ -83,8 +83,9 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 set(CPACK_DEBIAN_SELVANE_PACKAGE_NAME selvane)
 set(CPACK_DEBIAN_SELVANE_PACKAGE_SECTION utils)
-# The platform plugins are loaded at run time, so no library dependency names them.
-set(CPACK_DEBIAN_SELVANE_PACKAGE_DEPENDS qt6-qpa-plugins)
+# The platform plugins and Qt's Russian catalogue (the standard buttons' Да and
+# Нет) are loaded at run time, so no library dependency names them.
+set(CPACK_DEBIAN_SELVANE_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-translations-l10n")
 set(CPACK_DEBIAN_SELVANE_PACKAGE_RECOMMENDS selvane-server)
 set(CPACK_DEBIAN_SELVANE_DESCRIPTION
     "journal of lucky and unlucky days with a monthly forecast

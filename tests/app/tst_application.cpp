@@ -1,11 +1,18 @@
 #include "app/application.h"
+#include "app/tfmmain.h"
 #include "base/apperror.h"
+#include "journal/badday.h"
+#include "mainwindowfixture.h"
 #include "messagerecorder.h"
 
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
+#include <QSvgRenderer>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -55,6 +62,63 @@ private slots:
             texts << action->text().section(QLatin1Char('\t'), 0, 0);
         for (const char* text : {"&Отменить действие", "&Копировать", "В&ставить"})
             QVERIFY2(texts.contains(QString::fromUtf8(text)), qPrintable(texts.join(", ")));
+    }
+
+    // A clean install gets the catalogue with the package; a portable copy
+    // carries it beside the executable or in "translations" there.
+    void qtTextsAreFound_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("installed with Qt") << "system" << true;
+        QTest::newRow("beside the program") << "program" << true;
+        QTest::newRow("in translations beside the program") << "program/translations" << true;
+        QTest::newRow("nowhere") << "" << false;
+    }
+
+    void qtTextsAreFound()
+    {
+        QFETCH(QString, where);
+        QFETCH(bool, found);
+        const QString catalogue =
+            QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_ru.qm");
+        if (!QFile::exists(catalogue))
+            QSKIP("Qt's Russian catalogue is not installed (Debian package qt6-translations-l10n)");
+        QTemporaryDir root;
+        QVERIFY(QDir(root.path()).mkpath(QStringLiteral("system")));
+        QVERIFY(QDir(root.path()).mkpath(QStringLiteral("program/translations")));
+        if (!where.isEmpty())
+            QVERIFY(QFile::copy(catalogue, root.filePath(where + QStringLiteral("/qtbase_ru.qm"))));
+        const std::unique_ptr<QTranslator> texts =
+            SelvaneApplication::findQtTexts(SelvaneApplication::qtTextFolders(
+                root.filePath(QStringLiteral("system")), root.filePath(QStringLiteral("program"))));
+        QCOMPARE(bool(texts), found);
+        if (found)
+            QCOMPARE(texts->translate("QPlatformTheme", "&Yes"), QStringLiteral("&Да"));
+    }
+
+    // The window, its dialogs and its message boxes carry the menu entry's icon.
+    void windowsCarryTheProgramIcon()
+    {
+        const QIcon icon = QApplication::windowIcon();
+        QVERIFY(!icon.isNull());
+        QSvgRenderer menuEntryIcon(QStringLiteral(SELVANE_PROGRAM_ICON));
+        QVERIFY(menuEntryIcon.isValid());
+        QImage expected(32, 32, QImage::Format_ARGB32_Premultiplied);
+        expected.fill(Qt::transparent);
+        QPainter painter(&expected);
+        menuEntryIcon.render(&painter);
+        painter.end();
+        QCOMPARE(icon.pixmap(32, 32).toImage().convertToFormat(expected.format()), expected);
+
+        MainWindowFixture fixture;
+        TfmMain& window = fixture.open();
+        TfmBadDay dialog([] { return QDateTime(); }, &window);
+        for (const QWidget* shown :
+             {static_cast<QWidget*>(&window), static_cast<QWidget*>(&dialog)})
+            QCOMPARE(
+                shown->windowIcon().pixmap(32, 32).toImage().convertToFormat(expected.format()),
+                expected);
     }
 
     // The message boxes keep their own titles; only Qt's buttons are translated.

@@ -65,7 +65,8 @@ set(selvane-server_files
   "./usr/share/doc/selvane-server/changelog.Debian.gz|-rw-r--r--"
   "./usr/share/man/man1/selvane-server.1.gz|-rw-r--r--")
 # A library each program links, named by dpkg-shlibdeps, and what it adds itself.
-set(selvane_depends "libqt6widgets6" "libqt6svg6" "libsqlite3-0" "qt6-qpa-plugins")
+set(selvane_depends "libqt6widgets6" "libqt6svg6" "libsqlite3-0" "qt6-qpa-plugins"
+    "qt6-translations-l10n")
 set(selvane-server_depends "libqt6core6" "libmicrohttpd12" "libsqlite3-0")
 set(selvane-server_scripts postinst prerm postrm)
 
