@@ -66,8 +66,14 @@ void TfmMain::btDelAccClick()
 void TfmMain::createAccountAnswer(const QString& body)
 {
     const Wire::AccountAnswer answer = Wire::parseAccountAnswer(body);
-    if (answer.birthday)
+    if (answer.birthday) {
+        // The server's birth date wins: kept in the row too, the next start
+        // and the day check follow the same date as the server.
         ui->edBD->setDateTime(*answer.birthday);
+        if (Messages::attempt(
+                [&] { m_local.setBirthday(DateTimeText::formatDateTime(*answer.birthday)); }))
+            reopenAccount();
+    }
     if (answer.compatible) {
         Messages::attempt([&] {
             const int percent = Wire::percentValue(*answer.compatible);

@@ -54,6 +54,13 @@ void LocalStore::setCompatible(const QVariant& percent)
     transaction.commit();
 }
 
+void LocalStore::setBirthday(const QString& birthday)
+{
+    Transaction transaction(m_executor);
+    m_executor.execute(QStringLiteral("UPDATE user SET birthday=?;"), {birthday});
+    transaction.commit();
+}
+
 void LocalStore::setCompatibleDroppingForecast(const QVariant& percent)
 {
     Transaction transaction(m_executor);

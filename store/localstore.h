@@ -25,6 +25,8 @@ public:
     // The account.
     void replaceAccount(const QString& birthday);
     void setCompatible(const QVariant& percent);
+    // The birth date the server keeps for the account, in the stored text form.
+    void setBirthday(const QString& birthday);
     // A new percentage invalidates every stored forecast.
     void setCompatibleDroppingForecast(const QVariant& percent);
     void deleteEverything();

@@ -139,6 +139,7 @@ void TestExchangeAccount::createAnswer_data()
     QTest::addColumn<QByteArray>("answer");
     QTest::addColumn<bool>("present");
     QTest::addColumn<QDateTime>("shownBirth");
+    QTest::addColumn<QString>("storedBirth");
     QTest::addColumn<int>("compatible");
     QTest::addColumn<QStringList>("journal");
     QTest::addColumn<QStringList>("errors");
@@ -147,21 +148,21 @@ void TestExchangeAccount::createAnswer_data()
     QTest::newRow("known account")
         << QByteArray("Exist\nBD=1975-03-02 07:08:09\nCO=64\nTS=2011-01-05 12:00:00;80\n"
                       "TS=2011-02-06 00:00:00;10\nTS=2011-03-07 x;100")
-        << true << QDateTime(QDate(1975, 3, 2), QTime(7, 8, 9)) << 64
+        << true << QDateTime(QDate(1975, 3, 2), QTime(7, 8, 9)) << "02.03.1975 07:08:09" << 64
         << QStringList{"2011-01-05|80|0", "2011-02-06|10|0", "2011-03-07|100|0"} << QStringList();
-    QTest::newRow("CO= as the last line")
-        << QByteArray("Exist\nBD=1975-03-02\nCO=7") << true
-        << QDateTime(QDate(1975, 3, 2), QTime(0, 0)) << 7 << seeded << QStringList();
-    QTest::newRow("Successful alone")
-        << QByteArray("Successful") << true << entered << 0 << seeded << QStringList();
+    QTest::newRow("CO= as the last line") << QByteArray("Exist\nBD=1975-03-02\nCO=7") << true
+                                          << QDateTime(QDate(1975, 3, 2), QTime(0, 0))
+                                          << "02.03.1975" << 7 << seeded << QStringList();
+    QTest::newRow("Successful alone") << QByteArray("Successful") << true << entered << "15.05.1980"
+                                      << 0 << seeded << QStringList();
     QTest::newRow("empty body: dropped")
-        << QByteArray() << false << entered << 0 << seeded << QStringList();
-    QTest::newRow("no gate word: dropped")
-        << QByteArray("BD=1975-03-02\nCO=64") << false << entered << 0 << seeded << QStringList();
+        << QByteArray() << false << entered << "15.05.1980" << 0 << seeded << QStringList();
+    QTest::newRow("no gate word: dropped") << QByteArray("BD=1975-03-02\nCO=64") << false << entered
+                                           << "15.05.1980" << 0 << seeded << QStringList();
     QTest::newRow("bad values")
         << QByteArray("Exist\nBD=1975-02-30 10:00:00\nCO=abc\nTS=2011-01-05 x;80\n"
                       "TS=2011-13-01 x;10\nTS=2011-03-07 x;101")
-        << true << entered << 0 << QStringList{"2011-01-05|80|0", "2011-02-06|50|1"}
+        << true << entered << "15.05.1980" << 0 << QStringList{"2011-01-05|80|0", "2011-02-06|50|1"}
         << QStringList{"'abc' is not a valid integer value",
                        "Сервер прислал строки, которые не удалось прочитать, они пропущены (3). "
                        "Первая из них: «BD=1975-02-30 10:00:00»"};
@@ -172,6 +173,7 @@ void TestExchangeAccount::createAnswer()
     QFETCH(QByteArray, answer);
     QFETCH(bool, present);
     QFETCH(QDateTime, shownBirth);
+    QFETCH(QString, storedBirth);
     QFETCH(int, compatible);
     QFETCH(QStringList, journal);
     QFETCH(QStringList, errors);
@@ -183,13 +185,16 @@ void TestExchangeAccount::createAnswer()
     verifyAccountState(present);
     QCOMPARE(w->ui()->edBD->dateTime(), shownBirth);
     QCOMPARE(w->ui()->prCompatible->value(), compatible);
-    // The birthday row stays as entered; only the percentage is the server's.
+    // A known account keeps the server's birth date, not the one typed.
     QCOMPARE(w->rows("SELECT * FROM user;"),
-             QStringList{QStringLiteral("15.05.1980|0|%1").arg(compatible)});
+             QStringList{QStringLiteral("%1|0|%2").arg(storedBirth).arg(compatible)});
     QCOMPARE(w->rows("SELECT * FROM stat ORDER BY date;"), journal);
     QCOMPARE(w->ui()->Grid1->model()->rowCount(), journal.size());
     QCOMPARE(w->messages(Kind::Error), errors);
     QCOMPARE(w->messages().size(), errors.size());
+    // The next start shows the birth date the server keeps.
+    w->open();
+    QCOMPARE(w->ui()->edBD->dateTime(), shownBirth);
 }
 
 void TestExchangeAccount::removal_data()

@@ -215,13 +215,13 @@ void TestEndToEnd::sameMachineGetsTheAccountBack()
     QVERIFY(!ui->btCreateAcc->isEnabled());
     QVERIFY(ui->btDelAcc->isEnabled());
     QVERIFY(ui->btUnCompat->isEnabled());
-    // The journal comes back with its marks cleared; the local row keeps the
-    // typed birthday, which only the edit replaces.
+    // The journal comes back with its marks cleared; the local row takes the
+    // server's birthday over the typed one, as the edit does.
     QCOMPARE(
         db().rows(QStringLiteral("SELECT date, level FROM stat WHERE chkbox=0 ORDER BY date;")),
         lines(m_days));
     QCOMPARE(db().rows(QStringLiteral("SELECT birthday, compatible FROM user;")),
-             QStringList{DateTimeText::formatDateTime(typed) + QLatin1Char('|') +
+             QStringList{DateTimeText::formatDateTime(birth) + QLatin1Char('|') +
                          QString::number(m_markedPercent)});
     QCOMPARE(serverRows(QStringLiteral("SELECT birthday, compatible FROM account;")),
              QStringList{serverBirthday() + QLatin1Char('|') + QString::number(m_markedPercent)});
