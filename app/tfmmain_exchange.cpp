@@ -3,6 +3,7 @@
 #include "app/tfmmain.h"
 #include "app/version.h"
 #include "base/apperror.h"
+#include "exchange/failuretext.h"
 #include "exchange/httpclient.h"
 #include "exchange/productpage.h"
 #include "exchange/wireanswers.h"
@@ -46,12 +47,13 @@ void TfmMain::HttpCli1RequestDone(const HttpOutcome& outcome)
     QGuiApplication::restoreOverrideCursor();
     if (outcome.errorCode != 0) {
         Messages::information(QStringLiteral("Post failed with error #") +
-                              QString::number(outcome.errorCode));
+                              QString::number(outcome.errorCode) + QLatin1Char('\n') +
+                              FailureText::explain(outcome));
         return;
     }
     if (outcome.status != 200) {
         Messages::information(QStringLiteral("Error: ") + QString::number(outcome.status) +
-                              outcome.reason);
+                              outcome.reason + QLatin1Char('\n') + FailureText::explain(outcome));
         return;
     }
     const Wire::Answer answer = Wire::cutAnswer(Cp1251::decode(outcome.body));
@@ -131,8 +133,7 @@ void TfmMain::HttpCVRequestDone(const HttpOutcome& outcome)
         const std::optional<QString> published =
             Wire::publishedVersion(Cp1251::decode(outcome.body));
         if (published && Wire::IsNewerVersion(VersionText(), *published))
-            Messages::information(QStringLiteral("Доступна новая версия программы: ") +
-                                  *published);
+            Messages::information(QStringLiteral("Доступна новая версия программы: ") + *published);
     }
     m_updateChecked = true;
 }

@@ -1,6 +1,7 @@
 #include "exchange/httpclient.h"
 
 #include "base/apperror.h"
+#include "exchange/failuretext.h"
 
 #include <QNetworkProxy>
 #include <QNetworkReply>
@@ -60,8 +61,15 @@ HttpClient::~HttpClient()
 QNetworkRequest HttpClient::prepare(const QUrl& url, const ProxySettings& proxy)
 {
     if (isBusy())
-        throw AppError(QStringLiteral("HTTP component is busy"));
-    m_manager.setProxy(proxyFor(proxy));
+        throw AppError(QStringLiteral("HTTP component is busy\n") + FailureText::busy());
+    const QNetworkProxy route = proxyFor(proxy);
+    m_manager.setProxy(route);
+    m_route.server = url.host() + QLatin1Char(':') + QString::number(url.port(80));
+    m_route.proxy = route.type() == QNetworkProxy::NoProxy
+                        ? QString()
+                        : route.hostName() + QLatin1Char(':') + QString::number(route.port());
+    // Whole seconds, as the user is told of them.
+    m_route.timeoutSeconds = int((m_timeout.count() + 999) / 1000);
     QNetworkRequest request(url);
     request.setRawHeader("User-Agent", "Mozilla/4.0 (compatible; ICS)");
     request.setRawHeader("Accept", "image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*");
@@ -115,6 +123,7 @@ void HttpClient::finish()
     m_deadline.stop();
     readSome();
     HttpOutcome outcome;
+    outcome.route = m_route;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (m_tooLarge) {
         outcome.errorCode = AnswerTooLargeCode;

@@ -13,6 +13,14 @@
 
 class QNetworkReply;
 
+// Where a request went, as the user would name it.
+struct RequestRoute
+{
+    QString server;         // "host:port" of the server asked
+    QString proxy;          // "host:port" of the proxy it went through; empty when direct
+    int timeoutSeconds = 0; // how long it was allowed to take
+};
+
 // How one request ended. A transport failure (refused, reset, cut short,
 // timed out, too large) has no status line and a non-zero error code; any
 // answer with a status line has errorCode 0, whatever the status.
@@ -22,6 +30,7 @@ struct HttpOutcome
     int status = 0;
     QString reason;
     QByteArray body;
+    RequestRoute route;
 };
 
 // One asynchronous HTTP client: at most one request outstanding, the proxy
@@ -43,9 +52,9 @@ public:
     bool isBusy() const { return !m_reply.isNull(); }
     void setTransferTimeout(std::chrono::milliseconds timeout) { m_timeout = timeout; }
 
-    // Both throw AppError "HTTP component is busy" while a request is
-    // outstanding, leaving it undisturbed, and AppError for a proxy port that
-    // is not a port number.
+    // Both throw AppError "HTTP component is busy" (and a line of what to do)
+    // while a request is outstanding, leaving it undisturbed, and AppError for
+    // a proxy port that is not a port number.
     void post(const QUrl& url, const QByteArray& body, const ProxySettings& proxy);
     void get(const QUrl& url, const ProxySettings& proxy);
 
@@ -62,6 +71,7 @@ private:
     QNetworkAccessManager m_manager;
     QPointer<QNetworkReply> m_reply;
     QByteArray m_body;
+    RequestRoute m_route;
     bool m_tooLarge = false;
     std::chrono::milliseconds m_timeout;
     QTimer m_deadline; // the whole request, however slowly the bytes come

@@ -235,7 +235,11 @@ void TestExchangeAccount::removal()
     w->click(w->ui()->btDelAcc);
     QVERIFY(w->answered());
     QCOMPARE(w->messages(Kind::Confirm).size(), 1);
-    QCOMPARE(w->messages(Kind::Information), shown);
+    // The first lines; what follows them is the failure's explanation.
+    QStringList firstLines;
+    for (const QString& text : w->messages(Kind::Information))
+        firstLines << text.section(QLatin1Char('\n'), 0, 0);
+    QCOMPARE(firstLines, shown);
     QCOMPARE(w->messages().size(), 1 + shown.size());
     verifyAccountState(presentAfter);
     const QString left = confirmed ? "0" : "1";

@@ -93,7 +93,9 @@ void TestExchangeProxy::routeFollowsProxyOfTheMoment()
     setProxy(true, QStringLiteral("wrong"));
     QVERIFY(check("RESULT=63"));
     QCOMPARE(w->server.requests().size(), 2);
-    QCOMPARE(w->messages(Kind::Information), QStringList{"Error: 401Unauthorized"});
+    QCOMPARE(w->messages(Kind::Information),
+             QStringList{"Error: 401Unauthorized\nПрокси-сервер отклонил имя пользователя или "
+                         "пароль (страница «Регистрация»)."});
     QCOMPARE(w->rows("SELECT compatible FROM user;"), QStringList{"62"});
 }
 

@@ -71,7 +71,7 @@ void TestExchangeTransport::failureChangesNothing_data()
 {
     QTest::addColumn<Reply>("reply");
     QTest::addColumn<int>("kind");
-    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("message"); // its first line; a second says what to do
     const int information = int(Kind::Information);
     QTest::newRow("status 500") << ScriptedHttpServer::status(500, "Internal Server Error",
                                                               ScriptedHttpServer::wrap("RESULT=77"))
@@ -106,7 +106,12 @@ void TestExchangeTransport::failureChangesNothing()
     w->server.enqueue(reply);
     w->click(w->ui()->btCheckCompatimle);
     QVERIFY(w->answered());
-    QCOMPARE(w->messages(Messages::Kind(kind)), QStringList{message});
+    const QStringList shown = w->messages(Messages::Kind(kind));
+    QCOMPARE(shown.size(), 1);
+    // The server's own error text is shown whole; the network's first lines stay as they were.
+    QCOMPARE(kind == int(Kind::Error) ? shown.first()
+                                      : shown.first().section(QLatin1Char('\n'), 0, 0),
+             message);
     QCOMPARE(w->messages().size(), 1);
     verifyUnchanged();
     QCOMPARE(w->window().requestKind(), RequestKind::CompatibilityCheck);
@@ -125,7 +130,8 @@ void TestExchangeTransport::busyRefusalKeepsFirstRequest()
     QVERIFY(w->server.waitForRequests(1));
     w->showPage(ExchangeWindow::Forecast);
     w->click(w->ui()->btForecast);
-    QCOMPARE(w->messages(Kind::Error), QStringList{"HTTP component is busy"});
+    QCOMPARE(w->messages(Kind::Error),
+             QStringList{"HTTP component is busy\nДождитесь ответа на предыдущий запрос."});
     QCOMPARE(w->window().requestKind(), RequestKind::CompatibilityCheck);
     QVERIFY(w->answered());
     // The first answer is handled as the check it answers.

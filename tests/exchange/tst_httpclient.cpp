@@ -204,7 +204,8 @@ void TestHttpClient::busyRefusalLeavesFirstRequest()
                     m_client->get(url("/products/Selvane.htm"), {});
                 QFAIL("a second request was accepted");
             } catch (const AppError& e) {
-                QCOMPARE(e.message(), QStringLiteral("HTTP component is busy"));
+                QCOMPARE(e.message(), QStringLiteral("HTTP component is busy\n"
+                                                     "Дождитесь ответа на предыдущий запрос."));
             }
         }
     });
