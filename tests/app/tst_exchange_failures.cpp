@@ -21,6 +21,7 @@ enum class Route
     StoppedServer,      // nobody listens at the server's address
     Proxy,              // through tinyproxy with the right login
     ProxyWrongPassword, // tinyproxy refuses the login
+    ProxyNoLogin,       // tinyproxy asks for a login that is not given
     DeadProxy,          // nobody listens at the proxy's address
     ProxyStoppedServer, // tinyproxy finds nobody at the server's address
 };
@@ -132,6 +133,9 @@ void TestExchangeFailures::failureIsExplained_data()
                "прокси-сервера (страница «Регистрация»).";
     QTest::newRow("proxy refuses the login")
         << Route::ProxyWrongPassword << answer << "Error: 401Unauthorized\n" + kProxyLogin;
+    QTest::newRow("proxy asks for a login")
+        << Route::ProxyNoLogin << answer
+        << "Error: 407Proxy Authentication Required\n" + kProxyLogin;
     QTest::newRow("stopped server through the proxy")
         << Route::ProxyStoppedServer << answer
         << "Error: 500Unable to connect\nПрокси-сервер {proxy} не смог получить ответ сервера "
@@ -173,7 +177,8 @@ void TestExchangeFailures::failureIsExplained()
     if (viaProxy) {
         w->ui()->edProxy->setText(proxy.section(QLatin1Char(':'), 0, 0));
         w->ui()->edPort->setText(proxy.section(QLatin1Char(':'), 1));
-        w->ui()->edLogin->setText(QStringLiteral("user"));
+        if (route != Route::ProxyNoLogin)
+            w->ui()->edLogin->setText(QStringLiteral("user"));
         w->ui()->edPassword->setText(route == Route::ProxyWrongPassword ? QStringLiteral("wrong")
                                                                         : QStringLiteral("pass"));
         QTest::mouseClick(w->ui()->chkProxy, Qt::LeftButton, {},
