@@ -1,9 +1,10 @@
 #include "postgrescluster.h"
 
+#include "localports.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QTcpServer>
 #include <QTest>
 #include <pwd.h>
 #include <unistd.h>
@@ -11,12 +12,6 @@
 namespace {
 
 const QString kFolder = QStringLiteral("/usr/lib/postgresql/15/bin");
-
-quint16 freePort()
-{
-    QTcpServer probe;
-    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
-}
 
 } // namespace
 
@@ -82,7 +77,7 @@ bool PostgresCluster::start()
                   QStringLiteral("-U"), QStringLiteral("postgres"), QStringLiteral("-E"),
                   QStringLiteral("UTF8"), QStringLiteral("--no-sync")}))
             return false;
-        m_port = freePort();
+        m_port = LocalPorts::freePort();
     }
     const QString options = QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=off")
                                 .arg(m_port)

@@ -12,7 +12,13 @@
 class PostgresCluster
 {
 public:
-    PostgresCluster() = default;
+    // Tests run without fsync; a benchmark keeps it, as production does.
+    enum Durability
+    {
+        Fast,
+        Durable
+    };
+    explicit PostgresCluster(Durability durability = Fast) : m_durability(durability) {}
     ~PostgresCluster();
     PostgresCluster(const PostgresCluster&) = delete;
     PostgresCluster& operator=(const PostgresCluster&) = delete;
@@ -40,6 +46,7 @@ public:
 private:
     bool run(const QString& program, const QStringList& arguments, QString* output = nullptr);
 
+    Durability m_durability;
     QTemporaryDir m_dir;
     QString m_data;
     quint16 m_port = 0;
