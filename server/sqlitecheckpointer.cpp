@@ -11,6 +11,10 @@ constexpr int kDuePages = 1000;
 // A small log is copied back after a quiet second all the same, so that
 // readers do not search a log that only grows.
 constexpr auto kIdleInterval = std::chrono::seconds(1);
+// Under steady writes the log stays past the threshold (readers keep it from
+// starting over), and each commit would ask for another round with its two
+// disk syncs; a pause between rounds keeps the disk for the requests.
+constexpr auto kPause = std::chrono::milliseconds(100);
 
 } // namespace
 
@@ -25,6 +29,13 @@ SqliteCheckpointer::SqliteCheckpointer(const QString& path)
         throw AppError(QStringLiteral("cannot open database %1: %2").arg(path, reason));
     }
     sqlite3_wal_autocheckpoint(m_db, 0);
+    // A connection opens the log with its first read; until then a
+    // checkpoint finds no log and does nothing.
+    if (sqlite3_exec(m_db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        const QString reason = QString::fromUtf8(sqlite3_errmsg(m_db));
+        sqlite3_close(m_db);
+        throw AppError(QStringLiteral("cannot open database %1: %2").arg(path, reason));
+    }
     m_thread = std::thread([this] { run(); });
 }
 
@@ -76,5 +87,6 @@ void SqliteCheckpointer::run()
         sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
         lock.lock();
         ++m_checkpoints;
+        m_wake.wait_for(lock, kPause, [this] { return m_stop; });
     }
 }

@@ -2,6 +2,7 @@
 #include "postgrescluster.h"
 #include "server/pgaccountstore.h"
 #include "server/sqliteaccountstore.h"
+#include "server/sqlitecheckpointer.h"
 #include "testdb.h"
 
 #include <QTcpServer>
@@ -275,6 +276,27 @@ private slots:
                  QList<Wire::DayLevel>({{QDate(2020, 3, 1), 100}, {QDate(2020, 3, 2), 7}}));
         QCOMPARE(store.account(kOther, true)->journal, QList<Wire::DayLevel>());
         QCOMPARE(scalar(QStringLiteral("PRAGMA user_version")), QStringLiteral("1"));
+    }
+
+    // With the server's checkpointer the commits leave the log to it, and
+    // it copies the log back into the file on its own thread.
+    void checkpointerCopiesTheLogBack()
+    {
+        if (onPostgres())
+            QSKIP("SQLite files only");
+        std::mutex gate;
+        SqliteAccountStore{m_path}; // creates the file, as the server does first
+        SqliteCheckpointer checkpointer(m_path);
+        SqliteAccountStore store(m_path, &gate, &checkpointer);
+        QVERIFY(store.createAccount(kKey, birthday()));
+        // Journals of 36,500 days fill the log past its threshold in a few
+        // commits.
+        for (int round = 0; round < 8; ++round)
+            QVERIFY(store.storeJudgement(kKey, days(QDate(1920, 1, 1), 36500, round), round, 30));
+        QTRY_VERIFY_WITH_TIMEOUT(checkpointer.checkpoints() > 0, 10000);
+        // Until then the journals are in the log alone, not in the file.
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(m_path).size() > 500 * 1024, 10000);
+        QCOMPARE(store.account(kKey, true)->journal.size(), 36500);
     }
 
     // The database goes away under an open store and comes back: calls fail
