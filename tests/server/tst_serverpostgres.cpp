@@ -80,6 +80,28 @@ private slots:
                  qPrintable(said));
     }
 
+    // The URI from the environment keeps the password out of the process
+    // list; the start line names the database without it.
+    void databaseFromTheEnvironment()
+    {
+        const QString database = m_cluster.createDatabase(QStringLiteral("environment"));
+        QString withPassword = database;
+        withPassword.replace(QStringLiteral("postgres@"), QStringLiteral("postgres:Hidden-42@"));
+        QProcess server;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("SELVANE_DATABASE_URL"), withPassword);
+        server.setProcessEnvironment(environment);
+        server.start(ServerProcess::program(),
+                     {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")});
+        QVERIFY(QTest::qWaitFor([&] { return server.canReadLine(); }, 15000));
+        const QString line = QString::fromLocal8Bit(server.readLine());
+        server.terminate();
+        QVERIFY(server.waitForFinished(15000));
+        QVERIFY2(line.trimmed().endsWith(QStringLiteral(" database ") + database),
+                 qPrintable(line));
+        QVERIFY2(!line.contains(QStringLiteral("Hidden-42")), qPrintable(line));
+    }
+
     // Down at start and down later: every request meanwhile gets the error
     // page, the server runs on, and the first request after works.
     void databaseAwayAndBack()
