@@ -49,9 +49,11 @@ const Statement kStoreJudgement{"store_judgement",
 const Statement kStatements[] = {kSelectAccount, kSelectWithJournal, kInsertAccount, kDeleteAccount,
                                  kStoreJudgement};
 
+// On one line: the request log gives each request one line, and libpq's
+// messages carry a hint on a line of its own.
 QString messageOf(pg_conn* connection)
 {
-    return QString::fromUtf8(PQerrorMessage(connection)).trimmed();
+    return QString::fromUtf8(PQerrorMessage(connection)).simplified();
 }
 
 } // namespace

@@ -120,6 +120,14 @@ private slots:
                    answer->text.contains(QStringLiteral("базе данных"));
         };
         QVERIFY(refusedNow());
+        // One line per request, though libpq's message has two.
+        const auto loggedOnOneLine = [&server] {
+            const QStringList lines = server.log().split(QLatin1Char('\n'));
+            return lines.filter(QStringLiteral(" failed: cannot connect to PostgreSQL: ")).size() ==
+                       1 &&
+                   lines.filter(QStringLiteral("Is the server running")).size() == 2;
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(loggedOnOneLine(), qPrintable(server.log()), 10000);
         QVERIFY2(m_cluster.start(), qPrintable(m_cluster.error()));
         QVERIFY2(created(server.port(), 1), qPrintable(server.log()));
         QVERIFY2(m_cluster.stop(), qPrintable(m_cluster.error()));
