@@ -1,81 +1,106 @@
 // Requests per second and latency of the real server under 64 concurrent
-// HTTP/1.0 clients, measured with ApacheBench (ab) on loopback.
+// HTTP/1.0 clients on loopback, 1,000 different accounts: on its SQLite file,
+// on a PostgreSQL of its own, and as two instances on that PostgreSQL behind
+// HAProxy.
 #include "base/daytext.h"
 #include "exchange/wirerequests.h"
+#include "haproxy.h"
+#include "loadclient.h"
+#include "postgrescluster.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
-#include <csignal>
+#include <cmath>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
-const QString kKey = QStringLiteral("BE0C4BE0C4BE0C4BE0C4BE0C4BE0C4BE");
-const QString kBareKey = QStringLiteral("0000000000000000000000000000BA4E");
+constexpr int kAccounts = 1000;
+constexpr int kClients = 64;
 const QDateTime kBirthday(QDate(1966, 4, 1), QTime(0, 0));
 
-QByteArray post(quint16 port, const char* path, const QByteArray& body)
+QString keyOf(int account)
 {
-    QTcpSocket socket;
-    socket.connectToHost(QStringLiteral("127.0.0.1"), port);
-    if (!socket.waitForConnected(10000))
-        return {};
-    socket.write(QByteArray("POST ") + path + " HTTP/1.0\r\nContent-Length: " +
-                 QByteArray::number(body.size()) + "\r\n\r\n" + body);
-    QByteArray answer;
-    while (socket.waitForReadyRead(10000) || socket.bytesAvailable())
-        answer += socket.readAll();
-    return answer;
+    return QStringLiteral("%1").arg(account + 0xBE0C4, 32, 16, QLatin1Char('0')).toUpper();
 }
 
-// A year of journal, every day, levels from a 29-day cycle.
-QString yearOfJournal()
+// Every day up to today, levels from a 29-day cycle in the account's phase.
+QString journalOf(int account, int days)
 {
     QList<Wire::JournalDay> rows;
     const QDate today = QDate::currentDate();
-    for (int i = 0; i < 365; ++i) {
+    for (int i = 0; i < days; ++i) {
         const QDate day = today.addDays(-i);
-        const int level = 50 + int(48 * std::sin(2 * M_PI * kBirthday.date().daysTo(day) / 29.0));
+        const int level =
+            50 + int(48 * std::sin(2 * M_PI * (kBirthday.date().daysTo(day) + account) / 29.0));
         rows.append({DayText::format(day), QString::number(level)});
     }
     return Wire::journalText(rows);
 }
 
-struct AbResult
+// One server process; its request log goes to a file, as an operator keeps
+// it (a pipe that nobody reads would stall it).
+class Instance
 {
-    QString requestsPerSecond;
-    QString p50;
-    QString p99;
-    QString failed;
+public:
+    Instance(const QString& program, const QString& database, const QString& logFile)
+    {
+        m_process.setStandardErrorFile(logFile);
+        m_process.start(program, {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
+                                  QStringLiteral("--database"), database});
+        QByteArray line;
+        while (!line.contains('\n') && m_process.waitForReadyRead(15000))
+            line += m_process.readAllStandardOutput();
+        m_port = quint16(QRegularExpression(QStringLiteral(":(\\d+)/"))
+                             .match(QString::fromLatin1(line))
+                             .captured(1)
+                             .toUInt());
+    }
+    ~Instance()
+    {
+        m_process.terminate();
+        m_process.waitForFinished(15000);
+    }
+    quint16 port() const { return m_port; }
+
+private:
+    QProcess m_process;
+    quint16 m_port = 0;
 };
 
-AbResult runAb(const QString& ab, quint16 port, const char* path, const QString& bodyFile,
-               int requests)
+void report(const char* store, const char* name, const LoadResult& r)
 {
-    QProcess process;
-    process.start(ab, {QStringLiteral("-q"), QStringLiteral("-n"), QString::number(requests),
-                       QStringLiteral("-c"), QStringLiteral("64"), QStringLiteral("-p"), bodyFile,
-                       QStringLiteral("-T"), QStringLiteral("application/x-www-form-urlencoded"),
-                       QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path)});
-    process.waitForFinished(600000);
-    const QString out = QString::fromLocal8Bit(process.readAllStandardOutput());
-    const auto grab = [&out](const char* pattern) {
-        return QRegularExpression(QLatin1String(pattern), QRegularExpression::MultilineOption)
-            .match(out)
-            .captured(1);
-    };
-    AbResult result{grab("^Requests per second:\\s+([\\d.]+)"), grab("^\\s+50%\\s+(\\d+)"),
-                    grab("^\\s+99%\\s+(\\d+)"), grab("^Failed requests:\\s+(\\d+)")};
-    if (result.requestsPerSecond.isEmpty())
-        std::fprintf(stderr, "ab said:\n%s%s\n", qPrintable(out),
-                     qPrintable(QString::fromLocal8Bit(process.readAllStandardError())));
-    return result;
+    std::printf("%-24s %-38s %6d requests %8.0f req/s  p50 %6.1f ms  p99 %6.1f ms  failed %d\n",
+                store, name, r.requests, r.requestsPerSecond, r.p50Ms, r.p99Ms, r.failed);
+    std::fflush(stdout);
+}
+
+void measure(const char* store, quint16 port)
+{
+    QList<QByteArray> create;
+    QList<QByteArray> month;
+    QList<QByteArray> year;
+    QList<QByteArray> known;
+    for (int a = 0; a < kAccounts; ++a) {
+        const QByteArray account = Wire::createAccountBody(Wire::birthdayText(kBirthday), keyOf(a));
+        create.append(postRequest(Wire::kAccountPath, account));
+        known.append(create.constLast());
+        month.append(postRequest(Wire::kCheckPath, Wire::journalBody(keyOf(a), journalOf(a, 30))));
+        year.append(postRequest(Wire::kCheckPath, Wire::journalBody(keyOf(a), journalOf(a, 365))));
+    }
+    const LoadResult made = runLoad(port, create, kAccounts, kClients, "Successful");
+    if (made.failed) {
+        std::printf("%-24s could not create the accounts (%d failed)\n", store, made.failed);
+        return;
+    }
+    report(store, "check of a 30-day journal", runLoad(port, month, 6000, kClients, "RESULT="));
+    report(store, "check of a 365-day journal", runLoad(port, year, 3000, kClients, "RESULT="));
+    report(store, "account request, 365-day journal",
+           runLoad(port, known, 10000, kClients, "Exist"));
 }
 
 } // namespace
@@ -83,72 +108,46 @@ AbResult runAb(const QString& ab, quint16 port, const char* path, const QString&
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const QString ab = QStandardPaths::findExecutable(QStringLiteral("ab"));
-    if (ab.isEmpty()) {
-        std::fprintf(stderr, "ab not found: install apache2-utils\n");
-        return 1;
-    }
+    // Another build of the server can be measured in the same conditions:
+    // selvane_bench_throughput /path/to/selvane-server [sqlite]
+    const QStringList arguments = app.arguments();
+    const QString program = arguments.value(1, QStringLiteral(SELVANE_SERVER_EXE));
+    const bool sqliteOnly = arguments.value(2) == QLatin1String("sqlite");
     QTemporaryDir dir;
-    QProcess server;
-    // The request log goes to a file, as an operator would keep it; a pipe
-    // nobody reads would stall the server.
-    server.setStandardErrorFile(dir.filePath(QStringLiteral("server.log")));
-    server.start(QStringLiteral(SELVANE_SERVER_EXE),
-                 {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
-                  QStringLiteral("--database"), dir.filePath(QStringLiteral("bench.db"))});
-    QByteArray line;
-    while (!line.contains('\n') && server.waitForReadyRead(10000))
-        line += server.readAllStandardOutput();
-    const quint16 port = quint16(QRegularExpression(QStringLiteral(":(\\d+)/"))
-                                     .match(QString::fromLatin1(line))
-                                     .captured(1)
-                                     .toUInt());
-    if (port == 0) {
-        std::fprintf(stderr, "server did not start: %s\n", line.constData());
-        return 1;
-    }
-
-    const QByteArray accountBody = Wire::createAccountBody(Wire::birthdayText(kBirthday), kKey);
-    const QByteArray bareBody = Wire::createAccountBody(Wire::birthdayText(kBirthday), kBareKey);
-    const QByteArray checkBody = Wire::journalBody(kKey, yearOfJournal());
-    post(port, Wire::kAccountPath, accountBody);
-    post(port, Wire::kAccountPath, bareBody);
-    const QByteArray first = post(port, Wire::kCheckPath, checkBody);
-    if (!first.contains("RESULT=")) {
-        std::fprintf(stderr, "check refused: %s\n", first.constData());
-        return 1;
-    }
-    const auto save = [&dir](const char* name, const QByteArray& body) {
-        QFile file(dir.filePath(QLatin1String(name)));
-        file.open(QIODevice::WriteOnly);
-        file.write(body);
-        return file.fileName();
-    };
-
-    std::printf("64 concurrent HTTP/1.0 clients (ab), server with its default threads, %d "
-                "processors\n",
-                QThread::idealThreadCount());
-    struct Case
+    std::printf("%d concurrent HTTP/1.0 clients, %d accounts, servers with their default "
+                "threads, %d processors\n",
+                kClients, kAccounts, QThread::idealThreadCount());
     {
-        const char* name;
-        const char* path;
-        QString file;
-        int requests;
-    };
-    const Case cases[] = {
-        {"account request, known, no journal", Wire::kAccountPath, save("bare.txt", bareBody),
-         20000},
-        {"account request, known, 365-day journal", Wire::kAccountPath,
-         save("account.txt", accountBody), 10000},
-        {"check of a 365-day journal", Wire::kCheckPath, save("check.txt", checkBody), 3000},
-    };
-    for (const Case& c : cases) {
-        const AbResult r = runAb(ab, port, c.path, c.file, c.requests);
-        std::printf("%-40s %6d requests  %9s req/s  p50 %4s ms  p99 %4s ms  failed %s\n", c.name,
-                    c.requests, qPrintable(r.requestsPerSecond), qPrintable(r.p50),
-                    qPrintable(r.p99), qPrintable(r.failed));
+        Instance sqlite(program, dir.filePath(QStringLiteral("bench.db")),
+                        dir.filePath(QStringLiteral("sqlite.log")));
+        if (!sqlite.port()) {
+            std::fprintf(stderr, "%s did not start\n", qPrintable(program));
+            return 1;
+        }
+        measure("SQLite", sqlite.port());
     }
-    ::kill(pid_t(server.processId()), SIGTERM);
-    server.waitForFinished(10000);
+    if (sqliteOnly)
+        return 0;
+
+    // A durable cluster, as in production: fsync stays on.
+    PostgresCluster cluster(PostgresCluster::Durable);
+    if (!cluster.start()) {
+        std::fprintf(stderr, "no PostgreSQL: %s\n", qPrintable(cluster.error()));
+        return 1;
+    }
+    {
+        Instance one(program, cluster.createDatabase(QStringLiteral("one")),
+                     dir.filePath(QStringLiteral("pg.log")));
+        measure("PostgreSQL, 1 instance", one.port());
+    }
+    const QString shared = cluster.createDatabase(QStringLiteral("two"));
+    Instance first(program, shared, dir.filePath(QStringLiteral("pg1.log")));
+    Instance second(program, shared, dir.filePath(QStringLiteral("pg2.log")));
+    HaProxy proxy;
+    if (!proxy.start({first.port(), second.port()})) {
+        std::fprintf(stderr, "no HAProxy: %s\n", qPrintable(proxy.error()));
+        return 1;
+    }
+    measure("PostgreSQL, 2 + HAProxy", proxy.port());
     return 0;
 }

@@ -123,15 +123,16 @@ Reply ExchangeService::account(const QList<Wire::FormField>& fields) const
     if (operation != QByteArray("NEW"))
         throw Refused(QStringLiteral("Поле OK должно быть NEW или DELETE."), "bad operation");
     const QDateTime birthday = RequestInput::birthday(fields, QDate::currentDate());
-    // A removal from another client may slip in between; then create anew.
+    // Read first: a known account, the usual case, then takes no write lock.
+    // Another client may create or remove it in between; then look again.
     for (int attempt = 0; attempt < 2; ++attempt) {
-        if (store.createAccount(key, birthday))
-            return answer(Wire::successAnswerText(), "created");
         const std::optional<AccountRecord> known = store.account(key, true);
         if (known)
             return answer(
                 Wire::knownAccountAnswerText(known->birthday, known->compatible, known->journal),
                 "exists");
+        if (store.createAccount(key, birthday))
+            return answer(Wire::successAnswerText(), "created");
     }
     throw AppError(QStringLiteral("account keeps vanishing"));
 }

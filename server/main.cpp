@@ -1,8 +1,11 @@
 #include "base/apperror.h"
+#include "server/databaseaddress.h"
 #include "server/exchangeservice.h"
 #include "server/httpdaemon.h"
+#include "server/pgaccountstore.h"
 #include "server/serveroptions.h"
 #include "server/sqliteaccountstore.h"
+#include "server/sqlitecheckpointer.h"
 #include "server/storeperthread.h"
 
 #include <QCommandLineParser>
@@ -12,6 +15,7 @@
 #include <QFileInfo>
 #include <csignal>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -59,18 +63,42 @@ void logRequest(const HttpRequest& request, const HttpResponse& response, const 
     writeLine(stderr, line);
 }
 
+// The first connection is tried at start so that a mistake shows at once; a
+// database that is not up yet only delays the requests that need it.
+std::unique_ptr<StorePerThread> postgresStores(const QString& database)
+{
+    const QByteArray conninfo = database.toUtf8();
+    try {
+        PgAccountStore(conninfo).connect();
+    } catch (const AppError& error) {
+        writeLine(stderr, "selvane-server: " + error.message().toLocal8Bit() +
+                              "\nselvane-server: running on; each request tries the "
+                              "database again\n");
+    }
+    return std::make_unique<StorePerThread>(
+        [conninfo] { return std::make_unique<PgAccountStore>(conninfo); });
+}
+
 int serve(const ServerOptions& options)
 {
-    if (options.database == ServerCommandLine::defaultDatabase())
-        QDir().mkpath(QFileInfo(options.database).absolutePath());
-    // Opening once here reports an unusable database before anyone connects.
-    SqliteAccountStore(options.database);
-    const QString database = options.database;
-    std::mutex writeGate;
-    StorePerThread stores([database, &writeGate] {
-        return std::make_unique<SqliteAccountStore>(database, &writeGate);
-    });
-    const ExchangeService service({options.periods, options.publishedVersion}, stores);
+    std::optional<std::mutex> writeGate;
+    std::optional<SqliteCheckpointer> checkpointer;
+    std::unique_ptr<StorePerThread> stores;
+    if (DatabaseAddress::isPostgres(options.database)) {
+        stores = postgresStores(options.database);
+    } else {
+        if (options.database == ServerCommandLine::defaultDatabase())
+            QDir().mkpath(QFileInfo(options.database).absolutePath());
+        // Opening once here reports an unusable file before anyone connects.
+        SqliteAccountStore(options.database);
+        const QString database = options.database;
+        writeGate.emplace();
+        checkpointer.emplace(database);
+        stores = std::make_unique<StorePerThread>([database, &writeGate, &checkpointer] {
+            return std::make_unique<SqliteAccountStore>(database, &*writeGate, &*checkpointer);
+        });
+    }
+    const ExchangeService service({options.periods, options.publishedVersion}, *stores);
 
     HttpDaemonSettings settings;
     settings.address = options.address;
@@ -89,12 +117,11 @@ int serve(const ServerOptions& options)
     const QString host = options.address.protocol() == QAbstractSocket::IPv6Protocol
                              ? QStringLiteral("[%1]").arg(options.address.toString())
                              : options.address.toString();
-    writeLine(stdout,
-              QStringLiteral("selvane-server %1 listening on http://%2:%3/ database %4\n")
-                  .arg(QCoreApplication::applicationVersion(), host)
-                  .arg(daemon.port())
-                  .arg(QDir::toNativeSeparators(QFileInfo(options.database).absoluteFilePath()))
-                  .toLocal8Bit());
+    writeLine(stdout, QStringLiteral("selvane-server %1 listening on http://%2:%3/ database %4\n")
+                          .arg(QCoreApplication::applicationVersion(), host)
+                          .arg(daemon.port())
+                          .arg(DatabaseAddress::shown(options.database))
+                          .toLocal8Bit());
 
     const sigset_t set = stopSignals();
     int received = 0;

@@ -1,5 +1,7 @@
 #include "server/serveroptions.h"
 
+#include "server/databaseaddress.h"
+
 #include <QCommandLineParser>
 #include <QDir>
 #include <QRegularExpression>
@@ -95,9 +97,12 @@ void describe(QCommandLineParser& parser)
                         "free one, and the address line printed at start names it."),
          QStringLiteral("ADDRESS:PORT"), QStringLiteral("127.0.0.1:8290")},
         {kDatabase,
-         QStringLiteral("SQLite database file, created when missing (default: %1).")
+         QStringLiteral("SQLite database file, created when missing (default: %1), or a "
+                        "PostgreSQL database as postgresql://USER@HOST:PORT/NAME, shared by "
+                        "several instances. SELVANE_DATABASE_URL in the environment is used "
+                        "when this option is not given.")
              .arg(defaultDatabase()),
-         QStringLiteral("PATH")},
+         QStringLiteral("PATH|URI")},
         {kPeriods,
          QStringLiteral(
              "Candidate periods of the luck function in days (default: 20-40). The work of "
@@ -124,9 +129,19 @@ ServerOptions read(const QCommandLineParser& parser)
                              .arg(parser.positionalArguments().constFirst()));
     ServerOptions options;
     readListen(parser.value(kListen), options);
-    options.database = parser.isSet(kDatabase) ? parser.value(kDatabase) : defaultDatabase();
+    // The environment keeps a password out of the process list.
+    const QString fromEnvironment = qEnvironmentVariable("SELVANE_DATABASE_URL");
+    options.database = parser.isSet(kDatabase)     ? parser.value(kDatabase)
+                       : fromEnvironment.isEmpty() ? defaultDatabase()
+                                                   : fromEnvironment;
     if (options.database.isEmpty())
-        throw badValue(kDatabase, QString(), QStringLiteral("a file path"));
+        throw badValue(kDatabase, QString(), QStringLiteral("a file path or a postgresql:// URI"));
+    if (DatabaseAddress::isPostgres(options.database)) {
+        const QString problem = DatabaseAddress::postgresProblem(options.database);
+        if (!problem.isEmpty())
+            throw UsageError(QStringLiteral("--database %1: %2")
+                                 .arg(DatabaseAddress::shown(options.database), problem));
+    }
     readPeriods(parser.value(kPeriods), options);
     readVersion(parser.isSet(kPublished) ? parser.value(kPublished)
                                          : QStringLiteral(SELVANE_VERSION_TEXT),

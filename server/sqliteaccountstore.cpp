@@ -1,9 +1,10 @@
 #include "server/sqliteaccountstore.h"
 
 #include "base/apperror.h"
-#include "base/daytext.h"
 #include "exchange/wirerequests.h"
 #include "exchange/wireserver.h"
+#include "server/sqlitecheckpointer.h"
+#include "server/storedjournal.h"
 
 #include <sqlite3.h>
 
@@ -12,17 +13,27 @@ namespace {
 // Writers wait this long for one another before a request is refused.
 constexpr int kBusyTimeoutMs = 10000;
 
-const char kSchema[] = "CREATE TABLE IF NOT EXISTS account ("
+// The journal is one JSON value per account, so that a check writes one
+// row; the view shows it as rows of days for whoever looks inside.
+constexpr int kSchemaVersion = 1;
+
+const char kSchema[] = "CREATE TABLE account ("
                        " uid TEXT PRIMARY KEY NOT NULL,"
                        " birthday TEXT NOT NULL,"
                        " compatible INTEGER NOT NULL DEFAULT 0,"
                        " period REAL,"
-                       " updated TEXT NOT NULL);"
-                       "CREATE TABLE IF NOT EXISTS journal ("
-                       " uid TEXT NOT NULL,"
-                       " date TEXT NOT NULL,"
-                       " level INTEGER NOT NULL,"
-                       " PRIMARY KEY (uid, date)) WITHOUT ROWID;";
+                       " updated TEXT NOT NULL,"
+                       " journal TEXT NOT NULL DEFAULT '{}');";
+
+const char kJournalView[] = "CREATE VIEW journal AS SELECT account.uid AS uid, day.key AS date,"
+                            " day.value AS level FROM account, json_each(account.journal) AS day;";
+
+// Version 0 kept a row per journal day in a table of its own.
+const char kFromVersion0[] =
+    "ALTER TABLE account ADD COLUMN journal TEXT NOT NULL DEFAULT '{}';"
+    "UPDATE account SET journal = coalesce((SELECT json_group_object(date, level) FROM"
+    " (SELECT date, level FROM journal WHERE journal.uid = account.uid ORDER BY date)), '{}');"
+    "DROP TABLE journal;";
 
 void bindText(sqlite3_stmt* stmt, int index, const QString& text)
 {
@@ -93,7 +104,8 @@ private:
     bool m_committed = false;
 };
 
-SqliteAccountStore::SqliteAccountStore(const QString& path, std::mutex* writeGate)
+SqliteAccountStore::SqliteAccountStore(const QString& path, std::mutex* writeGate,
+                                       SqliteCheckpointer* checkpointer)
     : m_writeGate(writeGate)
 {
     const int rc =
@@ -110,20 +122,48 @@ SqliteAccountStore::SqliteAccountStore(const QString& path, std::mutex* writeGat
     try {
         execute("PRAGMA journal_mode=WAL");
         execute("PRAGMA synchronous=NORMAL");
-        Transaction schema(*this, true);
-        execute(kSchema);
-        schema.commit();
+        prepareSchema();
     } catch (...) {
         sqlite3_close(m_db);
         m_db = nullptr;
         throw;
     }
+    if (checkpointer)
+        checkpointer->watch(m_db);
 }
 
 SqliteAccountStore::~SqliteAccountStore()
 {
     // The statements are finalised after this body; close_v2 waits for them.
     sqlite3_close_v2(m_db);
+}
+
+void SqliteAccountStore::prepareSchema()
+{
+    Transaction schema(*this, true);
+    const int version = integer("PRAGMA user_version");
+    if (version > kSchemaVersion)
+        throw AppError(QStringLiteral("the database has schema version %1, newer than this "
+                                      "server's %2: use a newer selvane-server")
+                           .arg(version)
+                           .arg(kSchemaVersion));
+    if (version < kSchemaVersion) {
+        const bool version0 =
+            integer("SELECT count(*) FROM sqlite_schema WHERE type='table' AND name='account'") > 0;
+        execute(version0 ? kFromVersion0 : kSchema);
+        execute(kJournalView);
+        execute("PRAGMA user_version=1");
+    }
+    schema.commit();
+}
+
+int SqliteAccountStore::integer(const char* sql)
+{
+    SqliteStatement statement;
+    if (statement.prepare(m_db, QString::fromUtf8(sql)) != SQLITE_OK ||
+        sqlite3_step(statement.get()) != SQLITE_ROW)
+        fail(sql);
+    return sqlite3_column_int(statement.get(), 0);
 }
 
 void SqliteAccountStore::fail(const char* sql)
@@ -157,39 +197,28 @@ std::optional<AccountRecord> SqliteAccountStore::account(const QString& uid, boo
 {
     static const char kAccountSql[] =
         "SELECT birthday, compatible, period FROM account WHERE uid=?";
-    static const char kJournalSql[] = "SELECT date, level FROM journal WHERE uid=? ORDER BY date";
-    // One read transaction: the account and its journal from the same moment.
-    Transaction read(*this, false);
+    static const char kWithJournalSql[] =
+        "SELECT birthday, compatible, period, journal FROM account WHERE uid=?";
+    StatementUse use(withJournal ? prepared(m_selectWithJournal, kWithJournalSql)
+                                 : prepared(m_selectAccount, kAccountSql));
+    bindText(use.get(), 1, uid);
+    const int rc = sqlite3_step(use.get());
+    if (rc == SQLITE_DONE)
+        return std::nullopt;
+    if (rc != SQLITE_ROW)
+        fail(withJournal ? kWithJournalSql : kAccountSql);
     AccountRecord record;
-    {
-        StatementUse use(prepared(m_selectAccount, kAccountSql));
-        bindText(use.get(), 1, uid);
-        const int rc = sqlite3_step(use.get());
-        if (rc == SQLITE_DONE)
-            return std::nullopt;
-        if (rc != SQLITE_ROW)
-            fail(kAccountSql);
-        record.birthday = Wire::parseBirthdayText(columnText(use.get(), 0));
-        record.compatible = sqlite3_column_int(use.get(), 1);
-        if (sqlite3_column_type(use.get(), 2) != SQLITE_NULL)
-            record.period = sqlite3_column_double(use.get(), 2);
-    }
-    if (withJournal) {
-        StatementUse use(prepared(m_selectJournal, kJournalSql));
-        bindText(use.get(), 1, uid);
-        int rc;
-        while ((rc = sqlite3_step(use.get())) == SQLITE_ROW) {
-            const QDate day = DayText::parse(columnText(use.get(), 0));
-            if (!day.isValid())
-                throw AppError(QStringLiteral("stored journal day is not a date"));
-            record.journal.append({day, sqlite3_column_int(use.get(), 1)});
-        }
-        if (rc != SQLITE_DONE)
-            fail(kJournalSql);
-    }
+    record.birthday = Wire::parseBirthdayText(columnText(use.get(), 0));
     if (!record.birthday.isValid())
         throw AppError(QStringLiteral("stored birthday is not a date"));
-    read.commit();
+    record.compatible = sqlite3_column_int(use.get(), 1);
+    if (sqlite3_column_type(use.get(), 2) != SQLITE_NULL)
+        record.period = sqlite3_column_double(use.get(), 2);
+    if (withJournal) {
+        const auto* text = static_cast<const char*>(sqlite3_column_blob(use.get(), 3));
+        record.journal =
+            StoredJournal::decode(QByteArrayView(text, sqlite3_column_bytes(use.get(), 3)));
+    }
     return record;
 }
 
@@ -212,18 +241,12 @@ bool SqliteAccountStore::createAccount(const QString& uid, const QDateTime& birt
 
 void SqliteAccountStore::deleteAccount(const QString& uid)
 {
-    static const char kJournalSql[] = "DELETE FROM journal WHERE uid=?";
-    static const char kAccountSql[] = "DELETE FROM account WHERE uid=?";
+    static const char kSql[] = "DELETE FROM account WHERE uid=?";
     Transaction write(*this, true);
     {
-        StatementUse use(prepared(m_deleteJournal, kJournalSql));
+        StatementUse use(prepared(m_deleteAccount, kSql));
         bindText(use.get(), 1, uid);
-        step(use.get(), kJournalSql);
-    }
-    {
-        StatementUse use(prepared(m_deleteAccount, kAccountSql));
-        bindText(use.get(), 1, uid);
-        step(use.get(), kAccountSql);
+        step(use.get(), kSql);
     }
     write.commit();
 }
@@ -231,37 +254,26 @@ void SqliteAccountStore::deleteAccount(const QString& uid)
 bool SqliteAccountStore::storeJudgement(const QString& uid, const QList<Wire::DayLevel>& journal,
                                         int compatible, double period)
 {
-    static const char kAccountSql[] =
-        "UPDATE account SET compatible=?, period=?, updated=? WHERE uid=?";
-    static const char kClearSql[] = "DELETE FROM journal WHERE uid=?";
-    static const char kDaySql[] = "INSERT INTO journal (uid, date, level) VALUES (?, ?, ?)";
+    static const char kSql[] =
+        "UPDATE account SET compatible=?, period=?, updated=?, journal=? WHERE uid=?";
+    // Everything is made ready before the write lock: under it goes one row.
+    const QByteArray stored = StoredJournal::encode(journal);
+    const QByteArray uidUtf8 = uid.toUtf8();
+    const QByteArray updated = now().toUtf8();
     Transaction write(*this, true);
+    bool changed = false;
     {
-        StatementUse use(prepared(m_updateAccount, kAccountSql));
+        StatementUse use(prepared(m_updateAccount, kSql));
         sqlite3_bind_int(use.get(), 1, compatible);
         sqlite3_bind_double(use.get(), 2, period);
-        bindText(use.get(), 3, now());
-        bindText(use.get(), 4, uid);
-        step(use.get(), kAccountSql);
+        sqlite3_bind_text(use.get(), 3, updated.constData(), int(updated.size()), SQLITE_STATIC);
+        sqlite3_bind_text(use.get(), 4, stored.constData(), int(stored.size()), SQLITE_STATIC);
+        sqlite3_bind_text(use.get(), 5, uidUtf8.constData(), int(uidUtf8.size()), SQLITE_STATIC);
+        step(use.get(), kSql);
+        // None when the account went away while its journal was being judged.
+        changed = sqlite3_changes(m_db) > 0;
     }
-    // The account went away while its journal was being judged.
-    if (sqlite3_changes(m_db) == 0)
-        return false;
-    {
-        StatementUse use(prepared(m_deleteJournal, kClearSql));
-        bindText(use.get(), 1, uid);
-        step(use.get(), kClearSql);
-    }
-    SqliteStatement& insert = prepared(m_insertDay, kDaySql);
-    const QByteArray uidUtf8 = uid.toUtf8();
-    for (const Wire::DayLevel& day : journal) {
-        StatementUse use(insert);
-        const QByteArray date = DayText::format(day.day).toLatin1();
-        sqlite3_bind_text(use.get(), 1, uidUtf8.constData(), int(uidUtf8.size()), SQLITE_STATIC);
-        sqlite3_bind_text(use.get(), 2, date.constData(), int(date.size()), SQLITE_STATIC);
-        sqlite3_bind_int(use.get(), 3, day.level);
-        step(use.get(), kDaySql);
-    }
-    write.commit();
-    return true;
+    if (changed)
+        write.commit();
+    return changed;
 }

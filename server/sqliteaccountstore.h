@@ -5,6 +5,7 @@
 
 #include <mutex>
 
+class SqliteCheckpointer;
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -17,7 +18,10 @@ public:
     // Opens (creating when missing) the file and its tables; throws AppError.
     // Stores of one process that share a write gate take turns writing
     // without sleeping; other processes are waited for by the busy time-out.
-    explicit SqliteAccountStore(const QString& path, std::mutex* writeGate = nullptr);
+    // With a checkpointer, the log is copied back on its thread instead of in
+    // the commit that fills it.
+    explicit SqliteAccountStore(const QString& path, std::mutex* writeGate = nullptr,
+                                SqliteCheckpointer* checkpointer = nullptr);
     ~SqliteAccountStore() override;
     SqliteAccountStore(const SqliteAccountStore&) = delete;
     SqliteAccountStore& operator=(const SqliteAccountStore&) = delete;
@@ -30,6 +34,8 @@ public:
 
 private:
     class Transaction;
+    void prepareSchema();
+    int integer(const char* sql);
     void execute(const char* sql);
     SqliteStatement& prepared(SqliteStatement& statement, const char* sql);
     void step(sqlite3_stmt* stmt, const char* sql);
@@ -38,10 +44,8 @@ private:
     std::mutex* m_writeGate = nullptr;
     sqlite3* m_db = nullptr;
     SqliteStatement m_selectAccount;
-    SqliteStatement m_selectJournal;
+    SqliteStatement m_selectWithJournal;
     SqliteStatement m_insertAccount;
     SqliteStatement m_deleteAccount;
-    SqliteStatement m_deleteJournal;
     SqliteStatement m_updateAccount;
-    SqliteStatement m_insertDay;
 };

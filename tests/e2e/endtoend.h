@@ -1,12 +1,16 @@
 #pragma once
 
 // The whole system as a user meets it: the real selvane-server process on a
-// database of its own, a real tinyproxy with Basic authentication in between,
+// database of its own (or, with SELVANE_E2E_BEHIND_HAPROXY set, two of them on
+// one real PostgreSQL behind a real HAProxy), a real tinyproxy with Basic
+// authentication in between,
 // and the real main window driven through its controls, from accepting the
 // terms to removing the account. Each step checks what the user sees and what
 // both ends stored; the steps run in order and build on each other.
+#include "haproxy.h"
 #include "mainwindowfixture.h"
 #include "mainwindowpage.h"
+#include "postgrescluster.h"
 #include "serverprocess.h"
 #include "tinyproxy.h"
 #include "truecycle.h"
@@ -68,12 +72,13 @@ private slots:
     void everyRequestWentThroughTheProxy();
 
 private:
+    void startServers();
     void openWindow(bool agreed);
     TfmMain& window() const { return m_fixture->window(); }
     MessageRecorder& messages() const { return m_fixture->messages; }
     TestDb& db() const { return m_fixture->folder.db(); }
     QStringList serverRows(const QString& sql) const;
-    QString diagnosis() { return m_server->log() + QString::fromUtf8(m_proxy->log()); }
+    QString diagnosis();
 
     void clickTab(EndToEnd::Page page);
     void click(QAbstractButton* button);
@@ -85,7 +90,12 @@ private:
     void enterDay(const QDate& day, int level);
 
     QTemporaryDir m_serverDir;
+    std::unique_ptr<PostgresCluster> m_cluster;
     std::unique_ptr<ServerProcess> m_server;
+    std::unique_ptr<ServerProcess> m_secondServer;
+    std::unique_ptr<HaProxy> m_balancer;
+    // Where the window sends its requests: the server, or HAProxy.
+    QString m_address;
     std::unique_ptr<TinyProxy> m_proxy;
     std::unique_ptr<MainWindowFixture> m_fixture;
     Ui::TfmMain* ui = nullptr;

@@ -25,14 +25,46 @@ void TestEndToEnd::initTestCase()
               "installs it)");
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     QVERIFY(m_serverDir.isValid());
-    m_server =
-        std::make_unique<ServerProcess>(m_serverDir.filePath(QStringLiteral("selvane-server.db")));
-    QVERIFY2(m_server->start({QStringLiteral("--published-version"), QStringLiteral("9.0.0.0")}),
-             qPrintable(m_server->errorText()));
+    startServers();
+    if (QTest::currentTestFailed() || !m_server)
+        return;
     m_proxy = std::make_unique<TinyProxy>();
     QVERIFY2(m_proxy->start(proxyUser, proxyPassword), qPrintable(m_proxy->error()));
     m_days = TrueCycle::journal(birth.date(), QDate::currentDate().addDays(-2), JournalSize);
     openWindow(false);
+}
+
+void TestEndToEnd::startServers()
+{
+    const QStringList options{QStringLiteral("--published-version"), QStringLiteral("9.0.0.0")};
+    if (!qEnvironmentVariableIsSet("SELVANE_E2E_BEHIND_HAPROXY")) {
+        m_server = std::make_unique<ServerProcess>(
+            m_serverDir.filePath(QStringLiteral("selvane-server.db")));
+        QVERIFY2(m_server->start(options), qPrintable(m_server->errorText()));
+        m_address = m_server->address();
+        return;
+    }
+    if (PostgresCluster::programFolder().isEmpty() || HaProxy::program().isEmpty())
+        QSKIP("PostgreSQL 15 or HAProxy is not installed (tools/bootstrap installs both)");
+    m_cluster = std::make_unique<PostgresCluster>();
+    QVERIFY2(m_cluster->start(), qPrintable(m_cluster->error()));
+    const QString database = m_cluster->createDatabase(QStringLiteral("selvane"));
+    m_server = std::make_unique<ServerProcess>(database);
+    m_secondServer = std::make_unique<ServerProcess>(database);
+    QVERIFY2(m_server->start(options), qPrintable(m_server->errorText()));
+    QVERIFY2(m_secondServer->start(options), qPrintable(m_secondServer->errorText()));
+    m_balancer = std::make_unique<HaProxy>();
+    QVERIFY2(m_balancer->start({m_server->port(), m_secondServer->port()}),
+             qPrintable(m_balancer->error()));
+    m_address = QStringLiteral("http://127.0.0.1:%1").arg(m_balancer->port());
+}
+
+QString TestEndToEnd::diagnosis()
+{
+    QString text = m_server->log() + QString::fromUtf8(m_proxy->log());
+    if (m_balancer)
+        text += m_secondServer->log() + QString::fromUtf8(m_balancer->output());
+    return text;
 }
 
 void TestEndToEnd::init()
@@ -52,7 +84,10 @@ void TestEndToEnd::cleanupTestCase()
     // The window goes before the proxy and the server it talks to.
     m_fixture.reset();
     m_proxy.reset();
+    m_balancer.reset();
     m_server.reset();
+    m_secondServer.reset();
+    m_cluster.reset();
 }
 
 void TestEndToEnd::openWindow(bool agreed)
@@ -60,7 +95,7 @@ void TestEndToEnd::openWindow(bool agreed)
     // A folder's recorder must go before the next one takes the messages.
     m_fixture.reset();
     m_fixture = std::make_unique<MainWindowFixture>();
-    const QByteArray server = m_server->address().toLatin1();
+    const QByteArray server = m_address.toLatin1();
     m_fixture->folder.writeSettings(
         QByteArray(agreed ? "Agree=1\r\n" : "") + "ServerAddress=" + server +
         "\r\nProductSiteAddress=" + server + "\r\nUseProxy=1\r\nProxy=127.0.0.1\r\nProxyPort=" +
@@ -73,6 +108,8 @@ void TestEndToEnd::openWindow(bool agreed)
 
 QStringList TestEndToEnd::serverRows(const QString& sql) const
 {
+    if (m_cluster)
+        return m_cluster->rows(QStringLiteral("selvane"), sql);
     TestDb server(m_serverDir.filePath(QStringLiteral("selvane-server.db")));
     return server.rows(sql);
 }

@@ -270,5 +270,5 @@ void TestEndToEnd::everyRequestWentThroughTheProxy()
     for (const char* path :
          {"/scripts/resultreg.php", "/scripts/main.php", "/scripts/uncompatible.php",
           "/scripts/forecast.php", "/products/Selvane.htm"})
-        QVERIFY2(log.contains(m_server->address().toLatin1() + path), log.constData());
+        QVERIFY2(log.contains(m_address.toLatin1() + path), log.constData());
 }

@@ -1,38 +1,14 @@
 #include "tinyproxy.h"
 
+#include "localports.h"
+
 #include <QFile>
 #include <QStandardPaths>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTest>
-
-namespace {
-
-// A port nobody listens on at this moment; the proxy takes it right after.
-quint16 freePort()
-{
-    QTcpServer probe;
-    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
-}
-
-bool accepts(quint16 port)
-{
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, port);
-    return socket.waitForConnected(200);
-}
-
-} // namespace
 
 TinyProxy::~TinyProxy()
 {
-    if (m_process.state() != QProcess::NotRunning) {
-        m_process.terminate();
-        if (!m_process.waitForFinished(3000)) {
-            m_process.kill();
-            m_process.waitForFinished(3000);
-        }
-    }
+    LocalPorts::stop(m_process);
 }
 
 QString TinyProxy::program()
@@ -58,7 +34,7 @@ bool TinyProxy::start(const QString& user, const QString& password)
     }
     // Another process may take the free port first: a few tries.
     for (int attempt = 0; attempt < 3; ++attempt) {
-        m_port = freePort();
+        m_port = LocalPorts::freePort();
         const QString config = m_dir.filePath(QStringLiteral("tinyproxy.conf"));
         QFile file(config);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
@@ -87,9 +63,7 @@ bool TinyProxy::start(const QString& user, const QString& password)
             m_error = QStringLiteral("tinyproxy did not start: %1").arg(m_process.errorString());
             return false;
         }
-        if (QTest::qWaitFor(
-                [&] { return m_process.state() != QProcess::Running || accepts(m_port); }, 5000) &&
-            m_process.state() == QProcess::Running)
+        if (LocalPorts::waitListening(m_process, m_port))
             return true;
         m_process.kill();
         m_process.waitForFinished(3000);

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+// A real HAProxy in the foreground, from the configuration an operator
+// installs (deploy/haproxy.cfg) with its address, its log and its servers
+// put to the test's own: it listens on 127.0.0.1 on a port picked free and
+// spreads over the given instances. Stopped when the object goes.
+class HaProxy
+{
+public:
+    HaProxy() = default;
+    ~HaProxy();
+    HaProxy(const HaProxy&) = delete;
+    HaProxy& operator=(const HaProxy&) = delete;
+
+    // The program, or empty when it is not installed.
+    static QString program();
+
+    bool start(const QList<quint16>& instancePorts);
+    quint16 port() const { return m_port; }
+    QString error() const { return m_error; }
+    // What HAProxy wrote so far (alerts, servers going down and up).
+    QByteArray output();
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    quint16 m_port = 0;
+    QString m_error;
+    QByteArray m_output;
+};
