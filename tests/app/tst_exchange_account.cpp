@@ -1,3 +1,4 @@
+#include "base/datetimetext.h"
 #include "tst_exchange_fixture.h"
 #include "widgets/dateedit.h"
 
@@ -181,7 +182,8 @@ void TestExchangeAccount::createAnswer()
     const QDateTime entered(QDate(1980, 5, 15), QTime(0, 0));
     create(entered, ScriptedHttpServer::page(answer));
     verifyAccountState(present);
-    QCOMPARE(w->ui()->edBD->dateTime(), shownBirth);
+    // The edit holds calendar values, in no zone.
+    QCOMPARE(w->ui()->edBD->dateTime(), DateTimeText::calendarDateTime(shownBirth));
     QCOMPARE(w->ui()->prCompatible->value(), compatible);
     // The birthday row stays as entered; only the percentage is the server's.
     QCOMPARE(w->rows("SELECT * FROM user;"),
