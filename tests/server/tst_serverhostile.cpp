@@ -8,8 +8,11 @@
 #include "serverfixture.h"
 #include "testdb.h"
 
+#include <QFile>
 #include <QTcpSocket>
+#include <QtEndian>
 #include <QtTest>
+#include <algorithm>
 #include <csignal>
 #include <memory>
 #include <sys/resource.h>
@@ -19,6 +22,8 @@ namespace {
 
 const QString kKey = QStringLiteral("0123456789ABCDEF0123456789ABCDEF");
 const QString kOther = QStringLiteral("FEDCBA9876543210FEDCBA9876543210");
+// Days of a journal whose check takes a while (some 0.2 s; seconds under the sanitizers).
+constexpr int kLongJournal = 10000;
 
 // Levels 5 and 95 in turn on the days from the first on, newest first.
 QString journalFrom(const QDate& first, int days)
@@ -58,6 +63,35 @@ bool closedWithin(QTcpSocket& socket, int ms)
             return socket.state() == QAbstractSocket::UnconnectedState;
         },
         ms);
+}
+
+// Bytes the client sent that the server has not read yet: what waits in the
+// client's send queue and in the server's receive queue (Linux, IPv4).
+qint64 unreadByServer(const QTcpSocket& client)
+{
+    const auto end = [](const QHostAddress& address, quint16 port) {
+        return QByteArray::number(qToBigEndian(address.toIPv4Address()), 16)
+                   .rightJustified(8, '0')
+                   .toUpper() +
+               ':' + QByteArray::number(port, 16).rightJustified(4, '0').toUpper();
+    };
+    const QByteArray near = end(client.localAddress(), client.localPort());
+    const QByteArray far = end(client.peerAddress(), client.peerPort());
+    QFile table(QStringLiteral("/proc/net/tcp"));
+    if (!table.open(QIODevice::ReadOnly))
+        return -1;
+    qint64 unread = 0;
+    for (const QByteArray& line : table.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 5)
+            continue;
+        const QList<QByteArray> queues = fields[4].split(':');
+        if (fields[1] == near && fields[2] == far)
+            unread += queues.value(0).toLongLong(nullptr, 16); // client's send queue
+        else if (fields[1] == far && fields[2] == near)
+            unread += queues.value(1).toLongLong(nullptr, 16); // server's receive queue
+    }
+    return unread;
 }
 
 } // namespace
@@ -243,43 +277,56 @@ void TestServerHostile::libraryRefusalsAreLogged()
     QVERIFY2(logged(server, line), qPrintable(server.log()));
 }
 
-// One client keeps most of the budget in a body it never finishes; a body
-// that would go past the budget gets 503 and an error page, and once the
-// first is done, the same request goes through.
+// Two clients each send most of the budget and hold back the last bytes:
+// a body that would go past the budget is thrown away and answered 503 with
+// an error page; once both are done, a good client's
+// large request goes through.
 void TestServerHostile::bodiesPastTheBudgetAreRefused()
 {
     ServerProcess server;
     QVERIFY(start(server, {"--body-memory", "4"}));
-    const QByteArray hoard(3 * 1024 * 1024, 'A');
-    const std::unique_ptr<QTcpSocket> hoarder = connectFrom("127.0.0.3", server.port());
-    hoarder->write(postRequest(Wire::kCheckPath, hoard + "BB").chopped(2));
-    QVERIFY(hoarder->waitForBytesWritten(10000));
-    while (hoarder->bytesToWrite() > 0)
-        QVERIFY(hoarder->waitForBytesWritten(10000));
-
-    const QByteArray pad = "&PAD=" + QByteArray(1536 * 1024, 'B');
-    const QByteArray big = Wire::createAccountBody("1980-06-15 12:00:00", kKey) + pad;
-    // The hoarded body reaches the server some time after it left the socket;
-    // until then the probe (a check of an unknown account) gets its error page.
-    const QByteArray probe = postRequest(Wire::kCheckPath, Wire::journalBody(kKey, {}) + pad);
-    RawReply refused;
-    QVERIFY2(QTest::qWaitFor(
-                 [&] { return (refused = sendRaw(server.port(), probe)).status == 503; }, 15000),
-             qPrintable(server.log()));
-    QVERIFY(refused.complete);
-    QVERIFY2(refused.body.startsWith("Error: ") || refused.body.contains("Error: "),
-             refused.body.constData());
+    const QByteArray hoard = postRequest(Wire::kCheckPath, QByteArray(3 * 1024 * 1024 + 2, 'A'));
+    std::vector<std::unique_ptr<QTcpSocket>> hoarders;
+    for (const char* from : {"127.0.0.3", "127.0.0.4"}) {
+        hoarders.push_back(connectFrom(from, server.port()));
+        hoarders.back()->write(hoard.chopped(2));
+    }
+    // Both bodies are with the server before either is finished.
+    for (auto& hoarder : hoarders) {
+        while (hoarder->bytesToWrite() > 0)
+            QVERIFY(hoarder->waitForBytesWritten(10000));
+        QVERIFY(QTest::qWaitFor([&] { return unreadByServer(*hoarder) == 0; }, 15000));
+    }
+    QList<int> statuses;
+    for (auto& hoarder : hoarders) {
+        hoarder->write("AA");
+        const RawReply reply = readReply(*hoarder);
+        QVERIFY(reply.complete);
+        QVERIFY2(reply.body.contains("Error: "), reply.body.constData());
+        statuses.append(reply.status);
+    }
+    // Both may be refused when their last bytes cross the budget at once.
+    QVERIFY(statuses.contains(503));
+    QVERIFY(
+        std::all_of(statuses.begin(), statuses.end(), [](int s) { return s == 200 || s == 503; }));
+    QVERIFY(logged(server, QStringLiteral("refused: bodies over the memory budget")));
     QCOMPARE(accounts(server), QStringList());
 
-    hoarder->write("BB");
-    const RawReply finished = readReply(*hoarder);
-    QCOMPARE(finished.status, 200);
-    QVERIFY(finished.body.contains("Error: "));
-    QVERIFY(created(sendRaw(server.port(), postRequest(Wire::kAccountPath, big))));
+    // The bodies' memory comes back when their connections are done.
+    const QByteArray big = Wire::createAccountBody("1980-06-15 12:00:00", kKey) +
+                           "&PAD=" + QByteArray(1536 * 1024, 'B');
+    RawReply reply;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            return (reply = sendRaw(server.port(), postRequest(Wire::kAccountPath, big))).status !=
+                   503;
+        },
+        10000));
+    QVERIFY(created(reply));
     QCOMPARE(accounts(server), QStringList{kKey + QStringLiteral("|0")});
 }
 
-// Whole-life journals from 1900 keep the one check thread busy; account,
+// Long journals from 1900 keep the one check thread busy; account,
 // forecast and product-page requests are answered while the checks wait,
 // and checks past the queue get 503 with a page that says why.
 void TestServerHostile::longChecksQueueBesideShortRequests()
@@ -291,7 +338,7 @@ void TestServerHostile::longChecksQueueBesideShortRequests()
         server.port(),
         postRequest(Wire::kAccountPath, Wire::createAccountBody(DayText::format(birth), kKey)))));
     const QByteArray check = postRequest(
-        Wire::kCheckPath, Wire::journalBody(kKey, journalFrom(birth.addDays(1), 40000)));
+        Wire::kCheckPath, Wire::journalBody(kKey, journalFrom(birth.addDays(1), kLongJournal)));
     constexpr int kChecks = 5;
     std::vector<std::unique_ptr<QTcpSocket>> checks;
     for (int i = 0; i < kChecks; ++i) {
@@ -335,7 +382,7 @@ void TestServerHostile::longChecksQueueBesideShortRequests()
     QVERIFY(logged(server, QStringLiteral("refused: check queue full")));
     TestDb db(server.databasePath());
     QCOMPARE(db.rows(QStringLiteral("SELECT count(*) FROM journal WHERE uid='%1'").arg(kKey)),
-             QStringList{QStringLiteral("40000")});
+             QStringList{QString::number(kLongJournal)});
 }
 
 // Wide candidate periods over a long journal would take minutes: refused with
