@@ -56,7 +56,7 @@ struct HttpDaemonSettings
     // All bodies being received at once; past it, new bodies are thrown away.
     std::size_t bodyBudget = 64 * 1024 * 1024;
     unsigned connectionLimit = 1024;
-    unsigned connectionsPerAddress = 32;
+    unsigned connectionsPerAddress = 128;
 };
 
 // An HTTP/1.0 and 1.1 server on libmicrohttpd: a pool of worker threads, each

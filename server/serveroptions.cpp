@@ -124,20 +124,20 @@ void describe(QCommandLineParser& parser)
                         "however slowly they trickle in (default: 30)."),
          QStringLiteral("SECONDS"), QStringLiteral("30")},
         {kPerAddress,
-         QStringLiteral("Connections one client address may hold open at once (default: 32)."),
-         QStringLiteral("N"), QStringLiteral("32")},
+         QStringLiteral("Connections one client address may hold open at once (default: 128)."),
+         QStringLiteral("N"), QStringLiteral("128")},
         {kBodyMemory,
          QStringLiteral("MiB that all request bodies being received may take together; past "
                         "it new requests are answered 503 (default: 64)."),
          QStringLiteral("MIB"), QStringLiteral("64")},
         {kCheckThreads,
          QStringLiteral("Threads that run the checks, apart from those that serve "
-                        "connections (default: half the processors, at least 1)."),
+                        "connections (default: the number of processors)."),
          QStringLiteral("N")},
         {kCheckQueue,
          QStringLiteral("Checks that may wait for a check thread; past it a check is "
-                        "answered 503 (default: 32)."),
-         QStringLiteral("N"), QStringLiteral("32")},
+                        "answered 503 (default: 256)."),
+         QStringLiteral("N"), QStringLiteral("256")},
     });
 }
 
@@ -163,7 +163,7 @@ ServerOptions read(const QCommandLineParser& parser)
     options.bodyMemoryMiB = readCount(kBodyMemory, parser.value(kBodyMemory), 4, 65536);
     options.checkThreads = parser.isSet(kCheckThreads)
                                ? readCount(kCheckThreads, parser.value(kCheckThreads), 1, 256)
-                               : unsigned(std::max(1, QThread::idealThreadCount() / 2));
+                               : unsigned(std::max(1, QThread::idealThreadCount()));
     options.checkQueue = readCount(kCheckQueue, parser.value(kCheckQueue), 1, 100000);
     return options;
 }

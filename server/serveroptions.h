@@ -25,10 +25,10 @@ struct ServerOptions
     unsigned threads = 4;
     unsigned timeoutSeconds = 30;
     unsigned requestDeadlineSeconds = 30;
-    unsigned connectionsPerAddress = 32;
+    unsigned connectionsPerAddress = 128;
     unsigned bodyMemoryMiB = 64;
     unsigned checkThreads = 1;
-    unsigned checkQueue = 32;
+    unsigned checkQueue = 256;
 };
 
 namespace ServerCommandLine {
