@@ -22,7 +22,9 @@ constexpr qint64 HundredYearsInDays = 36500;
 void TfmMain::btCreateAccClick()
 {
     const QDateTime birth = ui->edBD->dateTime();
-    const QDateTime today(QDate::currentDate(), QTime(0, 0));
+    // Both on the calendar, with no zone: a birth at a midnight the zone skipped
+    // is a date like any other.
+    const QDateTime today = DateTimeText::calendarDateTime(QDate::currentDate());
     if (birth.isValid() && birth > today) {
         Messages::warning(QStringLiteral("Дата рождения не может быть больше текущей даты!"));
         return;

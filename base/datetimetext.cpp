@@ -46,7 +46,15 @@ QDate widened(const QDate& date, bool twoDigitYear)
 QDateTime withoutMilliseconds(const QDateTime& value)
 {
     const QTime t = value.time();
-    return QDateTime(value.date(), QTime(t.hour(), t.minute(), t.second()));
+    return calendarDateTime(value.date(), QTime(t.hour(), t.minute(), t.second()));
+}
+
+// The locale's reader builds a local time, which is invalid inside a
+// daylight-saving gap; read with an explicit UTC mark instead, so the fields
+// come back as written whatever the zone.
+QDateTime readDateTimeFields(const QString& text, const QString& format, const QLocale& locale)
+{
+    return locale.toDateTime(text + QStringLiteral(" UTC"), format + QStringLiteral(" t"));
 }
 
 QDate readLocalDate(const QString& text, const QLocale& locale)
@@ -62,11 +70,12 @@ QDate readLocalDate(const QString& text, const QLocale& locale)
 QDateTime readLocalDateTime(const QString& text, const QLocale& locale)
 {
     if (const QDate date = readLocalDate(text, locale); date.isValid())
-        return date.startOfDay();
+        return calendarDateTime(date);
     for (const Form& form : forms(locale)) {
-        const QDateTime value = locale.toDateTime(text, form.date + QLatin1Char(' ') + form.time);
+        const QDateTime value =
+            readDateTimeFields(text, form.date + QLatin1Char(' ') + form.time, locale);
         if (value.isValid())
-            return QDateTime(widened(value.date(), form.twoDigitYear), value.time());
+            return calendarDateTime(widened(value.date(), form.twoDigitYear), value.time());
     }
     return {};
 }
@@ -80,6 +89,16 @@ QString localDateTime(const QDateTime& value, const QLocale& locale)
 }
 
 } // namespace
+
+QDateTime calendarDateTime(const QDate& date, const QTime& time)
+{
+    return QDateTime(date, time, Qt::UTC);
+}
+
+QDateTime calendarDateTime(const QDateTime& value)
+{
+    return value.isValid() ? calendarDateTime(value.date(), value.time()) : QDateTime();
+}
 
 QString shortDateFormat(const QLocale& locale)
 {
@@ -163,9 +182,9 @@ QDateTime parseDateTime(const QString& text, const QLocale& locale)
     if (const QDateTime value = readLocalDateTime(trimmed, locale); value.isValid())
         return value;
     const QLocale c = QLocale::c();
-    QDateTime iso = c.toDate(trimmed, IsoDate).startOfDay();
+    QDateTime iso = calendarDateTime(c.toDate(trimmed, IsoDate));
     if (!iso.isValid())
-        iso = c.toDateTime(trimmed, IsoDateTime);
+        iso = calendarDateTime(readDateTimeFields(trimmed, IsoDateTime, c));
     return iso.isValid() && formatDateTime(iso, locale) == trimmed ? iso : QDateTime();
 }
 

@@ -8,6 +8,14 @@
 // follow the default locale (the system's unless a test sets another).
 namespace DateTimeText {
 
+// A date and a time of day as a calendar shows them, tied to no time zone:
+// a local midnight that the zone skipped when summer time began is still a
+// valid value, and two such values compare by the calendar. Every date-time
+// read from text here is one of these.
+QDateTime calendarDateTime(const QDate& date, const QTime& time = QTime(0, 0));
+// The same date and time of day; invalid stays invalid.
+QDateTime calendarDateTime(const QDateTime& value);
+
 // The short date format with a two-digit year widened to four digits, so a
 // 1980 birthday cannot come back as 2080.
 QString shortDateFormat(const QLocale& locale = QLocale());

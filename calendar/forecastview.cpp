@@ -20,7 +20,9 @@ QString dayKey(const QDate& date)
 
 bool restsBeforeBirth(const QDateTime& birth, const QDate& shown)
 {
-    return birth.isValid() && birth > shown.startOfDay();
+    // On the calendar: the shown day's midnight may be one the zone skipped.
+    return birth.isValid() &&
+           (birth.date() > shown || (birth.date() == shown && birth.time() > QTime(0, 0)));
 }
 
 void configureCalendar(TmxCalendar& cal)

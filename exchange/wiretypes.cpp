@@ -1,5 +1,6 @@
 #include "exchange/wiretypes.h"
 
+#include "base/datetimetext.h"
 #include "base/daytext.h"
 
 #include <algorithm>
@@ -33,7 +34,7 @@ QDateTime dateTimeValue(QStringView text)
     if (!day.isValid())
         return {};
     if (text.size() == 10)
-        return QDateTime(day, QTime(0, 0));
+        return DateTimeText::calendarDateTime(day);
     if (text.size() != 19 || text[10] != QLatin1Char(' ') || text[13] != QLatin1Char(':') ||
         text[16] != QLatin1Char(':'))
         return {};
@@ -48,7 +49,7 @@ QDateTime dateTimeValue(QStringView text)
     const QTime time(parts[0], parts[1], parts[2]);
     if (!time.isValid())
         return {};
-    return QDateTime(day, time);
+    return DateTimeText::calendarDateTime(day, time);
 }
 
 QStringView trimControls(QStringView text)

@@ -40,7 +40,9 @@ std::optional<quint64> digitsValue(QStringView text, int maxDigits);
 std::optional<int> levelValue(QStringView text);
 
 // "YYYY-MM-DD HH:NN:SS" on a 24-hour clock, or the date alone meaning
-// midnight; an invalid date-time for anything else (local time).
+// midnight; an invalid date-time for anything else. The value is calendar
+// data in no time zone (DateTimeText::calendarDateTime), so a midnight that
+// the local zone skipped reads like any other.
 QDateTime dateTimeValue(QStringView text);
 
 // The text without leading and trailing blanks and control characters (every

@@ -1,5 +1,6 @@
 #include "journal/badday.h"
 
+#include "base/datetimetext.h"
 #include "journal/daycheck.h"
 #include "ui_badday.h"
 #include "widgets/dateedit.h"
@@ -103,7 +104,7 @@ void TfmBadDay::edBadDayPropertiesValidate(QDateTime& value, QString& errorText,
         return;
     errorText = refusal;
     error = true;
-    value = QDate::currentDate().startOfDay();
+    value = DateTimeText::calendarDateTime(QDate::currentDate());
     ui->edBadDay->setDate(QDate::currentDate());
 }
 

@@ -31,6 +31,17 @@ Reply answer(const QString& text, QByteArray outcome)
     return reply;
 }
 
+// The method as the error page names it: a NUL or other control byte shows as '?'.
+QString printableMethod(QByteArray method)
+{
+    method.truncate(32);
+    for (char& c : method) {
+        if (static_cast<unsigned char>(c) < 0x21 || static_cast<unsigned char>(c) > 0x7e)
+            c = '?';
+    }
+    return QString::fromLatin1(method);
+}
+
 std::vector<Theory::Sample> samplesOf(const QList<Wire::DayLevel>& journal, const QDate& birth)
 {
     std::vector<Theory::Sample> samples;
@@ -38,6 +49,30 @@ std::vector<Theory::Sample> samplesOf(const QList<Wire::DayLevel>& journal, cons
     for (const Wire::DayLevel& day : journal)
         samples.push_back({int(birth.daysTo(day.day)), day.level});
     return samples;
+}
+
+// The work of a check grows with the days times the candidate periods, and
+// the periods with how far the latest day lies from birth.
+void refuseCostlyCheck(const std::vector<Theory::Sample>& samples, Theory::PeriodRange range)
+{
+    int latest = 0;
+    for (const Theory::Sample& sample : samples)
+        latest = std::max(latest, sample.t);
+    const double periods = Theory::PeriodGrid(range, latest).size();
+    const double work = periods * double(samples.size());
+    if (work <= kMaxCheckWork)
+        return;
+    throw Refused(QStringLiteral("Журнал из %1 дней, последний из которых через %2 дней после "
+                                 "рождения, сервер с периодами от %3 до %4 дней проверял бы "
+                                 "слишком долго: %5 млн шагов, а он делает не больше %6 млн. "
+                                 "Сократите журнал.")
+                      .arg(samples.size())
+                      .arg(latest)
+                      .arg(range.minDays)
+                      .arg(range.maxDays)
+                      .arg(qRound64(work / 1e6))
+                      .arg(qRound64(kMaxCheckWork / 1e6)),
+                  "check too costly");
 }
 
 } // namespace
@@ -70,7 +105,7 @@ Reply ExchangeService::handle(const QByteArray& method, const QByteArray& path,
     if (script || path == Wire::kProductPagePath) {
         reply.status = 405;
         reply.page = Wire::errorPage(
-            QStringLiteral("Этот адрес не принимает запрос %1.").arg(QString::fromLatin1(method)));
+            QStringLiteral("Этот адрес не принимает запрос %1.").arg(printableMethod(method)));
         reply.outcome = "refused: method";
         return reply;
     }
@@ -78,6 +113,38 @@ Reply ExchangeService::handle(const QByteArray& method, const QByteArray& path,
     reply.page = Wire::errorPage(QStringLiteral("Страница не найдена."));
     reply.outcome = "refused: no such page";
     return reply;
+}
+
+bool ExchangeService::isCheck(const QByteArray& method, const QByteArray& path)
+{
+    return method == "POST" && (path == Wire::kCheckPath || path == Wire::kMarkPath);
+}
+
+namespace {
+
+Reply busy(const QString& reason, QByteArray outcome)
+{
+    Reply reply;
+    reply.status = 503;
+    reply.page = Wire::errorPage(reason);
+    reply.outcome = std::move(outcome);
+    return reply;
+}
+
+} // namespace
+
+Reply ExchangeService::bodiesOverBudget()
+{
+    return busy(QStringLiteral("Сервер сейчас принимает слишком много запросов сразу. "
+                               "Повторите запрос через минуту."),
+                "refused: bodies over the memory budget");
+}
+
+Reply ExchangeService::checksQueueFull()
+{
+    return busy(QStringLiteral("Сервер занят проверкой других журналов. Повторите запрос "
+                               "через минуту."),
+                "refused: check queue full");
 }
 
 Reply ExchangeService::post(const QByteArray& path, const QByteArray& body) const
@@ -148,6 +215,7 @@ Reply ExchangeService::judge(const QList<Wire::FormField>& fields, bool marking)
     const QList<Wire::DayLevel> journal =
         RequestInput::journal(fields, birth, QDate::currentDate());
     const std::vector<Theory::Sample> samples = samplesOf(journal, birth);
+    refuseCostlyCheck(samples, m_settings.periods);
     const Theory::Verdict verdict = Theory::judge(samples, m_settings.periods);
     if (!store.storeJudgement(key, journal, verdict.percentage, verdict.period))
         throw unknownAccount();

@@ -23,6 +23,10 @@ struct Reply
 
 // The largest request body the server reads.
 inline constexpr std::size_t kMaxBodyBytes = 4 * 1024 * 1024;
+// The most work one check may take: journal days times candidate periods.
+// A whole life's journal with the default periods stays well inside (about
+// 0.75e9 for 40,000 days from 1900); a wide --periods range may not.
+inline constexpr double kMaxCheckWork = 1e9;
 
 struct ServiceSettings
 {
@@ -40,6 +44,12 @@ public:
     // bodyTooLarge: the body went past the limit and was not kept.
     Reply handle(const QByteArray& method, const QByteArray& path, const QByteArray& body,
                  bool bodyTooLarge) const;
+
+    // A check or marking: the theory's slow work, best run off the HTTP threads.
+    static bool isCheck(const QByteArray& method, const QByteArray& path);
+    // The answers when the server cannot take the request now (503).
+    static Reply bodiesOverBudget();
+    static Reply checksQueueFull();
 
 private:
     Reply post(const QByteArray& path, const QByteArray& body) const;

@@ -7,6 +7,7 @@
 #include "server/sqliteaccountstore.h"
 #include "server/sqlitecheckpointer.h"
 #include "server/storeperthread.h"
+#include "server/workerpool.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -39,11 +40,12 @@ void writeLine(std::FILE* stream, const QByteArray& line)
 
 // A path as the log shows it: short, and with no byte that could break the
 // line or pass for another request's line.
-QByteArray printable(QByteArray text)
+QByteArray printable(QByteArray text, qsizetype length = 200, bool blanks = false)
 {
-    text.truncate(200);
+    text.truncate(length);
     for (char& c : text) {
-        if (static_cast<unsigned char>(c) < 0x21 || static_cast<unsigned char>(c) > 0x7e)
+        const auto u = static_cast<unsigned char>(c);
+        if ((u < 0x21 && !(blanks && u == 0x20)) || u > 0x7e)
             c = '?';
     }
     return text;
@@ -105,14 +107,40 @@ int serve(const ServerOptions& options)
     settings.port = options.port;
     settings.threads = options.threads;
     settings.timeoutSeconds = options.timeoutSeconds;
+    settings.requestDeadlineSeconds = options.requestDeadlineSeconds;
+    settings.connectionsPerAddress = options.connectionsPerAddress;
     settings.bodyLimit = kMaxBodyBytes;
-    HttpDaemon daemon(settings, [&service](const HttpRequest& request) {
-        const Reply reply =
-            service.handle(request.method, request.path, request.body, request.bodyTooLarge);
-        const HttpResponse response{reply.status, reply.page, reply.contentType};
-        logRequest(request, response, reply);
-        return response;
-    });
+    settings.bodyBudget = std::size_t(options.bodyMemoryMiB) * 1024 * 1024;
+    // Stopped before the daemon: every check still queued gets its answer
+    // while the daemon can send it.
+    WorkerPool checks(options.checkThreads, options.checkQueue);
+    HttpDaemon daemon(
+        settings,
+        [&service, &checks](HttpRequest request, HttpResponder respond) {
+            const auto send = [respond](const HttpRequest& request, const Reply& reply) {
+                const HttpResponse response{reply.status, reply.page, reply.contentType};
+                logRequest(request, response, reply);
+                respond(response);
+            };
+            if (request.bodyOverBudget && !request.bodyTooLarge)
+                return send(request, ExchangeService::bodiesOverBudget());
+            if (!request.bodyTooLarge && ExchangeService::isCheck(request.method, request.path)) {
+                auto shared = std::make_shared<HttpRequest>(std::move(request));
+                const bool queued = checks.tryPost([&service, shared, send] {
+                    send(*shared,
+                         service.handle(shared->method, shared->path, shared->body, false));
+                });
+                if (!queued)
+                    send(*shared, ExchangeService::checksQueueFull());
+                return;
+            }
+            send(request,
+                 service.handle(request.method, request.path, request.body, request.bodyTooLarge));
+        },
+        [](const QByteArray& line) {
+            writeLine(stderr, QDateTime::currentDateTime().toString(Qt::ISODate).toLatin1() + ' ' +
+                                  printable(line, 400, true) + '\n');
+        });
 
     const QString host = options.address.protocol() == QAbstractSocket::IPv6Protocol
                              ? QStringLiteral("[%1]").arg(options.address.toString())
@@ -127,6 +155,7 @@ int serve(const ServerOptions& options)
     int received = 0;
     sigwait(&set, &received);
     writeLine(stderr, "selvane-server: stopping\n");
+    checks.stop();
     return 0;
 }
 
@@ -136,6 +165,9 @@ int main(int argc, char** argv)
 {
     const sigset_t set = stopSignals();
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    // Past a file-size limit a write fails with EFBIG and the request gets the
+    // database error page, as on a full disk, instead of the signal killing us.
+    std::signal(SIGXFSZ, SIG_IGN);
 
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("selvane-server"));

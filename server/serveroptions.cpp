@@ -18,6 +18,11 @@ const QString kPeriods = QStringLiteral("periods");
 const QString kPublished = QStringLiteral("published-version");
 const QString kThreads = QStringLiteral("threads");
 const QString kTimeout = QStringLiteral("timeout");
+const QString kDeadline = QStringLiteral("request-deadline");
+const QString kPerAddress = QStringLiteral("connections-per-address");
+const QString kBodyMemory = QStringLiteral("body-memory");
+const QString kCheckThreads = QStringLiteral("check-threads");
+const QString kCheckQueue = QStringLiteral("check-queue");
 
 UsageError badValue(const QString& option, const QString& value, const QString& expected)
 {
@@ -119,6 +124,25 @@ void describe(QCommandLineParser& parser)
          QStringLiteral("Seconds after which an idle or stalled connection is closed "
                         "(default: 30)."),
          QStringLiteral("SECONDS"), QStringLiteral("30")},
+        {kDeadline,
+         QStringLiteral("Seconds within which a request's header and body must have come, "
+                        "however slowly they trickle in (default: 30)."),
+         QStringLiteral("SECONDS"), QStringLiteral("30")},
+        {kPerAddress,
+         QStringLiteral("Connections one client address may hold open at once (default: 128)."),
+         QStringLiteral("N"), QStringLiteral("128")},
+        {kBodyMemory,
+         QStringLiteral("MiB that all request bodies being received may take together; past "
+                        "it new requests are answered 503 (default: 64)."),
+         QStringLiteral("MIB"), QStringLiteral("64")},
+        {kCheckThreads,
+         QStringLiteral("Threads that run the checks, apart from those that serve "
+                        "connections (default: the number of processors)."),
+         QStringLiteral("N")},
+        {kCheckQueue,
+         QStringLiteral("Checks that may wait for a check thread; past it a check is "
+                        "answered 503 (default: 256)."),
+         QStringLiteral("N"), QStringLiteral("256")},
     });
 }
 
@@ -149,6 +173,13 @@ ServerOptions read(const QCommandLineParser& parser)
     options.threads = parser.isSet(kThreads) ? readCount(kThreads, parser.value(kThreads), 1, 256)
                                              : unsigned(std::max(4, QThread::idealThreadCount()));
     options.timeoutSeconds = readCount(kTimeout, parser.value(kTimeout), 1, 3600);
+    options.requestDeadlineSeconds = readCount(kDeadline, parser.value(kDeadline), 1, 3600);
+    options.connectionsPerAddress = readCount(kPerAddress, parser.value(kPerAddress), 1, 1024);
+    options.bodyMemoryMiB = readCount(kBodyMemory, parser.value(kBodyMemory), 4, 65536);
+    options.checkThreads = parser.isSet(kCheckThreads)
+                               ? readCount(kCheckThreads, parser.value(kCheckThreads), 1, 256)
+                               : unsigned(std::max(1, QThread::idealThreadCount()));
+    options.checkQueue = readCount(kCheckQueue, parser.value(kCheckQueue), 1, 100000);
     return options;
 }
 

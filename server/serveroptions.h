@@ -24,6 +24,11 @@ struct ServerOptions
     QString publishedVersion;
     unsigned threads = 4;
     unsigned timeoutSeconds = 30;
+    unsigned requestDeadlineSeconds = 30;
+    unsigned connectionsPerAddress = 128;
+    unsigned bodyMemoryMiB = 64;
+    unsigned checkThreads = 1;
+    unsigned checkQueue = 256;
 };
 
 namespace ServerCommandLine {

@@ -52,8 +52,10 @@ QDateTime DateEdit::normalized(const QDateTime& value) const
 {
     if (!value.isValid())
         return {};
+    // The value is calendar data: a local time a zone skipped is still a date.
     // A date-only edit keeps no time of day.
-    return m_showTime ? value : value.date().startOfDay();
+    return m_showTime ? DateTimeText::calendarDateTime(value)
+                      : DateTimeText::calendarDateTime(value.date());
 }
 
 void DateEdit::setDateTime(const QDateTime& value)
@@ -62,6 +64,11 @@ void DateEdit::setDateTime(const QDateTime& value)
     m_edit->setText(textFor(m_value));
     m_modified = false;
     emit dateTimeChanged(m_value);
+}
+
+void DateEdit::setDate(const QDate& date)
+{
+    setDateTime(DateTimeText::calendarDateTime(date));
 }
 
 QString DateEdit::textFor(const QDateTime& value) const
@@ -83,8 +90,9 @@ QDateTime DateEdit::parse(const QString& text, bool* ok) const
     if (trimmed.isEmpty())
         return {};
     // One- or two-digit fields and a two-digit year read as the store reads them.
-    const QDateTime value = m_showTime ? DateTimeText::parseDateTime(trimmed)
-                                       : DateTimeText::parseDate(trimmed).startOfDay();
+    const QDateTime value = m_showTime
+                                ? DateTimeText::parseDateTime(trimmed)
+                                : DateTimeText::calendarDateTime(DateTimeText::parseDate(trimmed));
     *ok = value.isValid();
     return value;
 }
@@ -107,7 +115,7 @@ DateEdit::Outcome DateEdit::validateEdited()
     QDateTime value = parse(typed, &ok);
     if (!ok) {
         // A text that is no date is refused like any other input: today instead.
-        setDateTime(QDate::currentDate().startOfDay());
+        setDate(QDate::currentDate());
         refuse(QStringLiteral("'%1' is not a valid date%2")
                    .arg(typed, m_showTime ? QStringLiteral(" and time") : QString()));
         return Outcome::Refused;
@@ -190,16 +198,18 @@ void DateEdit::buildPopup()
     layout->addLayout(buttons);
 
     connect(m_calendar, &QCalendarWidget::clicked, this, [this](QDate date) {
-        choose(QDateTime(date, m_value.isValid() ? m_value.time() : QTime(0, 0)));
+        choose(
+            DateTimeText::calendarDateTime(date, m_value.isValid() ? m_value.time() : QTime(0, 0)));
     });
     connect(m_calendar, &QCalendarWidget::activated, this, [this](QDate date) {
-        choose(QDateTime(date, m_value.isValid() ? m_value.time() : QTime(0, 0)));
+        choose(
+            DateTimeText::calendarDateTime(date, m_value.isValid() ? m_value.time() : QTime(0, 0)));
     });
     connect(clearButton, &QPushButton::clicked, this, [this] { choose({}); });
     connect(nowButton, &QPushButton::clicked, this,
             [this] { choose(QDateTime::currentDateTime()); });
     connect(todayButton, &QPushButton::clicked, this,
-            [this] { choose(QDate::currentDate().startOfDay()); });
+            [this] { choose(DateTimeText::calendarDateTime(QDate::currentDate())); });
 }
 
 void DateEdit::showPopup()

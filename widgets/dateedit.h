@@ -9,7 +9,8 @@ class QFrame;
 class QLineEdit;
 class QToolButton;
 
-// A date edit that can also be empty: it holds a date-time or the null date
+// A date edit that can also be empty: it holds a date-time (as a calendar
+// shows it, in no time zone: see DateTimeText::calendarDateTime) or the null date
 // (an invalid QDateTime, earlier than every real date), which Qt's own date
 // edits cannot. The user types a date or picks one from the drop-down calendar
 // with its buttons clear, now and today.
@@ -30,7 +31,7 @@ public:
     QDateTime dateTime() const { return m_value; }
     void setDateTime(const QDateTime& value);
     QDate date() const { return m_value.date(); }
-    void setDate(const QDate& date) { setDateTime(date.startOfDay()); }
+    void setDate(const QDate& date);
     bool isNull() const { return !m_value.isValid(); }
     void clear() { setDateTime(QDateTime()); }
 

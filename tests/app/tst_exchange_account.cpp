@@ -1,3 +1,4 @@
+#include "base/datetimetext.h"
 #include "tst_exchange_fixture.h"
 #include "widgets/dateedit.h"
 
@@ -183,7 +184,8 @@ void TestExchangeAccount::createAnswer()
     const QDateTime entered(QDate(1980, 5, 15), QTime(0, 0));
     create(entered, ScriptedHttpServer::page(answer));
     verifyAccountState(present);
-    QCOMPARE(w->ui()->edBD->dateTime(), shownBirth);
+    // The edit holds calendar values, in no zone.
+    QCOMPARE(w->ui()->edBD->dateTime(), DateTimeText::calendarDateTime(shownBirth));
     QCOMPARE(w->ui()->prCompatible->value(), compatible);
     // A known account keeps the server's birth date, not the one typed.
     QCOMPARE(w->rows("SELECT * FROM user;"),

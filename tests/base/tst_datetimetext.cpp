@@ -2,6 +2,7 @@
 #include "base/datetimetext.h"
 
 #include <QtTest>
+#include <ctime>
 
 class TestDateTimeText : public QObject
 {
@@ -41,6 +42,47 @@ private slots:
         QCOMPARE(DateTimeText::parseDateTime(written, l), value);
         if (locale == QLatin1String("ru_RU") && value.time() == QTime(0, 0))
             QCOMPARE(written, text);
+    }
+
+    // A local time that the zone skipped (summer time from midnight, the hour
+    // gone at 2:00) is a calendar value like any other: written and read back.
+    void timesTheZoneSkipped_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QDate>("day");
+        QTest::addColumn<QTime>("time");
+        QTest::newRow("Moscow, midnight")
+            << QByteArray("Europe/Moscow") << QDate(1981, 4, 1) << QTime(0, 0);
+        QTest::newRow("São Paulo, midnight")
+            << QByteArray("America/Sao_Paulo") << QDate(2018, 11, 4) << QTime(0, 0);
+        QTest::newRow("Berlin, 2:30 on the 23-hour day")
+            << QByteArray("Europe/Berlin") << QDate(2021, 3, 28) << QTime(2, 30);
+    }
+
+    void timesTheZoneSkipped()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QDate, day);
+        QFETCH(QTime, time);
+        qputenv("TZ", zone);
+        tzset();
+        QVERIFY(!QDateTime(day, time).isValid()); // the zone is in force
+        const QDateTime value = DateTimeText::calendarDateTime(day, time);
+        QVERIFY(value.isValid());
+        const QLocale ru(QStringLiteral("ru_RU"));
+        const QString written = DateTimeText::formatDateTime(value, ru);
+        QCOMPARE(DateTimeText::parseDateTime(written, ru), value);
+        QCOMPARE(
+            DateTimeText::parseDateTime(QLocale::c().toString(day, QStringLiteral("d.M.yyyy")) +
+                                            time.toString(QStringLiteral(" H:mm:ss")),
+                                        ru),
+            value);
+    }
+
+    void cleanup()
+    {
+        qunsetenv("TZ");
+        tzset();
     }
 
     void twoDigitYearPatternsAreWidened()
