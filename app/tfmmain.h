@@ -87,6 +87,18 @@ public slots:
     void PrevYearClick();
     void btForecastClick();
     void MRequestClick();
+    // The journal's files and copies, from the grid's context menu
+    // (app/tfmmain_data.cpp); each asks for the file, then does its work below.
+    void MSaveJournalClick();
+    void MLoadJournalClick();
+    void MSaveBackupClick();
+    void MRestoreBackupClick();
+
+public:
+    void saveJournalToFile(const QString& path);
+    void loadJournalFromFile(const QString& path);
+    void saveBackup(const QString& path);
+    void restoreBackup(const QString& path);
 
 private:
     void setupStaticContent();
@@ -99,6 +111,7 @@ private:
     void loadStoredForecast();
     void setupJournalGrid();
     void setupForecastView();
+    void setupDataMenu();
     void syncJournalCursorToGrid();
 
     // The exchange (app/tfmmain_exchange.cpp)
