@@ -87,8 +87,10 @@ public slots:
     void PrevYearClick();
     void btForecastClick();
     void MRequestClick();
-    // The journal's files and copies, from the grid's context menu
-    // (app/tfmmain_data.cpp); each asks for the file, then does its work below.
+    // The journal's chart, files and copies, from the grid's context menu
+    // (app/tfmmain_data.cpp); each file item asks for the file, then does its
+    // work below.
+    void MJournalChartClick();
     void MSaveJournalClick();
     void MLoadJournalClick();
     void MSaveBackupClick();

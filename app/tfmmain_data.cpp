@@ -1,7 +1,10 @@
-// The journal's files and copies: the grid's context menu, the CSV export and
+// The journal's chart, files and copies: the grid's context menu, the chart
+// (also on a double-click of the compatibility bar), the CSV export and
 // import, and the backups of bl.db with their restore.
 #include "app/tfmmain.h"
 #include "base/apperror.h"
+#include "base/daytext.h"
+#include "journal/journalchartdialog.h"
 #include "journal/journalcsv.h"
 #include "store/backup.h"
 #include "store/localstore.h"
@@ -9,6 +12,7 @@
 #include "widgets/messages.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QFileDialog>
 #include <QMenu>
 #include <QSet>
@@ -23,6 +27,29 @@ QString native(const QString& path)
     return QDir::toNativeSeparators(path);
 }
 
+// Calls back on a double-click of the watched widget.
+class DoubleClickFilter : public QObject
+{
+public:
+    DoubleClickFilter(QWidget* watched, std::function<void()> onDoubleClick)
+        : QObject(watched), m_onDoubleClick(std::move(onDoubleClick))
+    {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::MouseButtonDblClick)
+            return false;
+        m_onDoubleClick();
+        return true;
+    }
+
+private:
+    std::function<void()> m_onDoubleClick;
+};
+
 } // namespace
 
 void TfmMain::setupDataMenu()
@@ -35,6 +62,8 @@ void TfmMain::setupDataMenu()
         action->setObjectName(QLatin1String(name));
         connect(action, &QAction::triggered, this, slot);
     };
+    item("MJournalChart", QStringLiteral("График журнала"), &TfmMain::MJournalChartClick);
+    menu->addSeparator();
     item("MSaveJournal", QStringLiteral("Сохранить журнал в файл…"), &TfmMain::MSaveJournalClick);
     item("MLoadJournal", QStringLiteral("Загрузить журнал из файла…"), &TfmMain::MLoadJournalClick);
     menu->addSeparator();
@@ -44,6 +73,18 @@ void TfmMain::setupDataMenu()
     grid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(grid, &QWidget::customContextMenuRequested, this,
             [grid, menu](const QPoint& pos) { menu->popup(grid->viewport()->mapToGlobal(pos)); });
+    new DoubleClickFilter(ui->prCompatible, [this] { MJournalChartClick(); });
+}
+
+void TfmMain::MJournalChartClick()
+{
+    Messages::attempt([&] {
+        QList<std::pair<QDate, int>> forecast;
+        for (const ForecastMap::Entry& entry : m_forecastMap.entries())
+            forecast.append({DayText::parse(entry.date), entry.level});
+        JournalChartDialog dialog(LocalStore::journalDays(DB1), ui->edBD->date(), forecast, this);
+        dialog.exec();
+    });
 }
 
 void TfmMain::MSaveJournalClick()

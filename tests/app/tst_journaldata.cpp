@@ -1,10 +1,16 @@
 #include "app/tfmmain.h"
+#include "journal/journalchartdialog.h"
 #include "mainwindowfixture.h"
 #include "testfiles.h"
 #include "ui_tfmmain.h"
 
+#include <QAction>
 #include <QDir>
+#include <QMenu>
+#include <QProgressBar>
+#include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 
 using Kind = Messages::Kind;
@@ -35,6 +41,7 @@ private slots:
     void restoreBringsBackTheCopy();
     void restoreRefusesABadFile_data();
     void restoreRefusesABadFile();
+    void chartOpensFromTheMenuAndTheBar();
 
 private:
     TestDb& db() { return m_fixture->folder.db(); }
@@ -302,6 +309,43 @@ void TestJournalData::restoreRefusesABadFile()
     QCOMPARE(everything(), before);
     QCOMPARE(QDir(m_fixture->folder.filePath({})).entryList({QStringLiteral("bl-*.db")}),
              QStringList());
+}
+
+void TestJournalData::chartOpensFromTheMenuAndTheBar()
+{
+    db().exec("INSERT INTO stat VALUES ('2013-01-01', 0, 0), ('2013-01-15', 100, 0);");
+    m_fixture->open();
+    m_fixture->ui()->PageControl1->setCurrentIndex(2);
+    auto* menu = window().findChild<QMenu*>(QStringLiteral("JournalMenu"));
+    QVERIFY(menu);
+    QStringList items;
+    for (QAction* action : menu->actions())
+        if (!action->isSeparator())
+            items.append(action->text());
+    QCOMPARE(items, (QStringList{"График журнала", "Сохранить журнал в файл…",
+                                 "Загрузить журнал из файла…", "Сохранить резервную копию…",
+                                 "Восстановить из копии…"}));
+
+    const std::function<void()> opens[] = {
+        [&] { menu->findChild<QAction*>(QStringLiteral("MJournalChart"))->trigger(); },
+        [&] {
+            QProgressBar* bar = m_fixture->ui()->prCompatible;
+            QTest::mouseDClick(bar, Qt::LeftButton, {}, bar->rect().center());
+        }};
+    for (const std::function<void()>& open : opens) {
+        QString title;
+        QTimer::singleShot(0, this, [&] {
+            if (auto* dialog =
+                    qobject_cast<JournalChartDialog*>(QApplication::activeModalWidget())) {
+                title = dialog->windowTitle();
+                QCOMPARE(dialog->fit().samples.size(), size_t(3));
+                dialog->accept();
+            }
+        });
+        open();
+        QCOMPARE(title, QStringLiteral("График журнала"));
+    }
+    QVERIFY(messages().messages().isEmpty());
 }
 
 QTEST_MAIN(TestJournalData)
