@@ -47,11 +47,13 @@ int importJournal(const ProgramPaths& paths, const QString& file, QTextStream& o
                   QTextStream& err)
 {
     try {
+        // Without bl.db there is no account to check the days against; none
+        // is created here.
+        SqliteConnection connection;
+        connect(connection, paths);
         StoreExecutor store;
         store.open(paths.database());
         Schema::createMissingTables(store);
-        SqliteConnection connection;
-        connect(connection, paths);
         const QString birthday = LocalStore::birthday(connection);
         if (birthday.isNull())
             throw AppError(

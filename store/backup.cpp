@@ -176,6 +176,9 @@ StoreContents read(const QString& path)
         contents.journal.append(
             {row[0], row[1], !row[2].isEmpty() && row[2] != QLatin1String("0")});
     }
+    for (const QStringList& row : contents.forecast)
+        if (!DayText::parse(row[0]).isValid() || !isLevel(row[1]))
+            throw refuse(QStringLiteral("в прогнозе неверная строка «%1;%2»").arg(row[0], row[1]));
     if (contents.user.size() > 1)
         throw refuse(QStringLiteral("в ней несколько учетных записей"));
     return contents;

@@ -19,7 +19,7 @@ private slots:
     void importIsAllOrNothing_data();
     void importIsAllOrNothing();
     void exportWritesTheJournal();
-    void exportWithoutJournalFails();
+    void withoutJournalBothFail();
 
 private:
     struct Run
@@ -129,7 +129,7 @@ void TestCommandLine::exportWritesTheJournal()
              QByteArray("date,level,mark\r\n2012-04-28,75,1\r\n2013-01-01,0,0\r\n"));
 }
 
-void TestCommandLine::exportWithoutJournalFails()
+void TestCommandLine::withoutJournalBothFail()
 {
     QTemporaryDir elsewhere;
     const QString copy = elsewhere.filePath(QStringLiteral("selvane"));
@@ -140,6 +140,12 @@ void TestCommandLine::exportWithoutJournalFails()
     QCOMPARE(process.exitCode(), 1);
     QVERIFY(QString::fromUtf8(process.readAllStandardError()).contains(QStringLiteral("bl.db")));
     QVERIFY(!QFile::exists(elsewhere.filePath("out.csv")));
+    // Nor does an import make a bl.db to put the days in.
+    writeBytes(elsewhere.filePath("in.csv"), "2013-01-01,100,0\n");
+    process.start(copy, {QStringLiteral("--import-journal"), elsewhere.filePath("in.csv")});
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitCode(), 1);
+    QVERIFY(!QFile::exists(elsewhere.filePath("bl.db")));
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

@@ -265,6 +265,11 @@ void TestJournalData::restoreRefusesABadFile_data()
                                   "CREATE TABLE forecast (date, level);"
                                   "INSERT INTO stat VALUES ('2012-01-01', 'x', 0);"
                                << "в журнале неверная строка «2012-01-01;x»";
+    QTest::newRow("a bad forecast day") << "CREATE TABLE user (birthday, gender, compatible);"
+                                           "CREATE TABLE stat (date, level, chkBox);"
+                                           "CREATE TABLE forecast (date, level);"
+                                           "INSERT INTO forecast VALUES ('2012-01-01', NULL);"
+                                        << "в прогнозе неверная строка «2012-01-01;»";
     QTest::newRow("missing") << ""
                              << "не найден";
     QTest::newRow("damaged") << "damage"
