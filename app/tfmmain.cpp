@@ -91,6 +91,7 @@ TfmMain::TfmMain(const ProgramPaths& paths, QWidget* parent)
     connect(ui->btAddDate, &QPushButton::clicked, this, &TfmMain::btAddDateClick);
     connect(ui->btDelChecked, &QPushButton::clicked, this, &TfmMain::btDelCheckedClick);
     setupJournalGrid();
+    setupDataMenu();
     setupForecastView();
     setupExchange();
     giveWindowFont(this, {ui->Grid1->horizontalHeader()});

@@ -87,6 +87,20 @@ public slots:
     void PrevYearClick();
     void btForecastClick();
     void MRequestClick();
+    // The journal's chart, files and copies, from the grid's context menu
+    // (app/tfmmain_data.cpp); each file item asks for the file, then does its
+    // work below.
+    void MJournalChartClick();
+    void MSaveJournalClick();
+    void MLoadJournalClick();
+    void MSaveBackupClick();
+    void MRestoreBackupClick();
+
+public:
+    void saveJournalToFile(const QString& path);
+    void loadJournalFromFile(const QString& path);
+    void saveBackup(const QString& path);
+    void restoreBackup(const QString& path);
 
 private:
     void setupStaticContent();
@@ -99,6 +113,7 @@ private:
     void loadStoredForecast();
     void setupJournalGrid();
     void setupForecastView();
+    void setupDataMenu();
     void syncJournalCursorToGrid();
 
     // The exchange (app/tfmmain_exchange.cpp)

@@ -8,10 +8,14 @@
 #include "exchange/wirerequests.h"
 #include "exchange/wiretypes.h"
 #include "identity/accountkey.h"
+#include "store/backup.h"
 #include "store/localstore.h"
 #include "ui_tfmmain.h"
 #include "widgets/dateedit.h"
 #include "widgets/messages.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 namespace {
 
@@ -49,9 +53,25 @@ void TfmMain::btCreateAccClick()
 
 void TfmMain::btDelAccClick()
 {
-    if (!Messages::confirm(QStringLiteral(
-            "Вместе с учетной записью будет удалена и вся статистика необычных дней.\n"
-            "Вы действительно хотите удалить учетную запись?")))
+    // Removal empties the journal: a copy beside bl.db keeps it restorable.
+    const QString copy = Backup::automaticName(m_paths.database(), QDateTime::currentDateTime());
+    if (!Messages::confirm(
+            QStringLiteral(
+                "Вместе с учетной записью будет удалена и вся статистика необычных дней.\n"
+                "Перед удалением она будет сохранена в резервную копию:\n%1\n"
+                "Вы действительно хотите удалить учетную запись?")
+                .arg(QDir::toNativeSeparators(copy))))
+        return;
+    const bool kept = Messages::attempt([&] {
+        if (!QFileInfo::exists(m_paths.database()))
+            return; // no store, no journal to keep
+        try {
+            Backup::saveAutomatic(m_paths.database(), copy);
+        } catch (const AppError& e) {
+            throw AppError(e.message() + QStringLiteral("\nУчетная запись не удалена."));
+        }
+    });
+    if (!kept)
         return;
     // The local data goes first, whatever the server will answer.
     Messages::attempt([&] { m_local.deleteEverything(); });

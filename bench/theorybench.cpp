@@ -1,7 +1,7 @@
 // Times the check of the theory: the best period and the cross-validated
 // percentage of a journal, on one core.
-#include "server/periodscan.h"
-#include "server/theory.h"
+#include "theory/periodscan.h"
+#include "theory/theory.h"
 #include "tests/server/syntheticjournal.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "exchange/wireserver.h"
-#include "server/theory.h"
+#include "theory/theory.h"
 
 #include <QByteArray>
 #include <QString>

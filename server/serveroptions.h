@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/apperror.h"
-#include "server/theory.h"
+#include "theory/theory.h"
 
 #include <QHostAddress>
 #include <QString>

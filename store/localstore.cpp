@@ -10,6 +10,8 @@ namespace {
 const QString deleteDay = QStringLiteral("DELETE FROM stat WHERE date=?;");
 const QString insertDay = QStringLiteral("INSERT INTO stat (date, level, chkbox) VALUES (?,?,0);");
 const QString dropForecast = QStringLiteral("DELETE FROM forecast;");
+const QString insertDayMarked =
+    QStringLiteral("INSERT INTO stat (date, level, chkbox) VALUES (?,?,?);");
 
 } // namespace
 
@@ -34,6 +36,34 @@ void LocalStore::deleteMarkedDays()
     Transaction transaction(m_executor);
     m_executor.execute(QStringLiteral("DELETE FROM stat WHERE chkbox=1;"));
     m_executor.execute(QStringLiteral("UPDATE user SET compatible = 0;"));
+    transaction.commit();
+}
+
+void LocalStore::storeDays(const QList<JournalDay>& days)
+{
+    Transaction transaction(m_executor);
+    for (const JournalDay& day : days) {
+        m_executor.execute(deleteDay, {day.date});
+        m_executor.execute(insertDayMarked, {day.date, day.level.toInt(), day.marked ? 1 : 0});
+    }
+    transaction.commit();
+}
+
+void LocalStore::replaceContents(const StoreContents& contents)
+{
+    Transaction transaction(m_executor);
+    m_executor.execute(QStringLiteral("DELETE FROM stat;"));
+    m_executor.execute(QStringLiteral("DELETE FROM user;"));
+    m_executor.execute(dropForecast);
+    for (const JournalDay& day : contents.journal)
+        m_executor.execute(insertDayMarked, {day.date, day.level, day.marked ? 1 : 0});
+    for (const QStringList& row : contents.forecast)
+        m_executor.execute(QStringLiteral("INSERT INTO forecast (date, level) VALUES (?,?);"),
+                           {row.value(0), row.value(1)});
+    for (const QStringList& row : contents.user)
+        m_executor.execute(
+            QStringLiteral("INSERT INTO user (birthday, gender, compatible) VALUES (?,?,?);"),
+            {row.value(0), row.value(1), row.value(2)});
     transaction.commit();
 }
 
@@ -114,6 +144,34 @@ int LocalStore::unusualDayCount(SqliteConnection& connection)
                  QStringLiteral("stat"));
     count.open();
     return count.fieldInt(QStringLiteral("cnt"));
+}
+
+QList<JournalDay> LocalStore::journalDays(SqliteConnection& connection)
+{
+    Dataset journal;
+    journal.setConnection(&connection);
+    journal.setSql(QStringLiteral("SELECT date, level, chkbox FROM stat ORDER BY date;"),
+                   QStringLiteral("stat"));
+    journal.open();
+    QList<JournalDay> days;
+    days.reserve(journal.rowCount());
+    const QString date = QStringLiteral("date");
+    const QString level = QStringLiteral("level");
+    const QString mark = QStringLiteral("chkbox");
+    for (int row = 0; row < journal.rowCount(); ++row) {
+        const QString marked = journal.text(row, mark);
+        days.append({journal.text(row, date), journal.text(row, level),
+                     !marked.isEmpty() && marked != QLatin1String("0")});
+    }
+    return days;
+}
+
+QString LocalStore::birthday(SqliteConnection& connection)
+{
+    Dataset account;
+    account.setConnection(&connection);
+    openAccount(account);
+    return account.isEmpty() ? QString() : account.fieldText(QStringLiteral("birthday"));
 }
 
 void LocalStore::loadForecast(Dataset& dataset, ForecastMap& map)

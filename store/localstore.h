@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QVariant>
 
@@ -7,6 +8,23 @@ class Dataset;
 class ForecastMap;
 class SqliteConnection;
 class StoreExecutor;
+
+// One journal row as the file exchange and the backups carry it.
+struct JournalDay
+{
+    QString date;  // "YYYY-MM-DD"
+    QString level; // as stored: a whole number 0..100
+    bool marked = false;
+    bool operator==(const JournalDay&) const = default;
+};
+
+// The three tables of bl.db as rows, for a restore.
+struct StoreContents
+{
+    QList<JournalDay> journal;
+    QList<QStringList> forecast; // date, level
+    QList<QStringList> user;     // birthday, gender, compatible
+};
 
 // Every statement the program runs on bl.db. Each write is one transaction on
 // the executor and fails with AppError after rolling back; values from
@@ -21,6 +39,12 @@ public:
     void storeDay(const QString& date, const QVariant& level);
     void setMark(const QString& date, bool marked);
     void deleteMarkedDays();
+    // Stores each day (replacing a day of the same date, keeping the day's
+    // own mark) in one transaction: all of them or none.
+    void storeDays(const QList<JournalDay>& days);
+    // Replaces the journal, the forecast and the account row with the given
+    // ones in one transaction.
+    void replaceContents(const StoreContents& contents);
 
     // The account.
     void replaceAccount(const QString& birthday);
@@ -39,6 +63,10 @@ public:
     static void openAccount(Dataset& dataset);
     static void openForecast(Dataset& dataset);
     static int unusualDayCount(SqliteConnection& connection);
+    // The whole journal, oldest day first.
+    static QList<JournalDay> journalDays(SqliteConnection& connection);
+    // The birth date text of the account row; a null text without an account.
+    static QString birthday(SqliteConnection& connection);
     // Reopens the dataset over table forecast and refills the map from it.
     static void loadForecast(Dataset& dataset, ForecastMap& map);
 

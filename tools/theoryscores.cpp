@@ -3,7 +3,7 @@
 // true cycle spread evenly and marked only by which side of 50 it is on.
 // Prints the table that server/README.md quotes:
 //   cmake --build build --target selvane_theoryscores && build/bin/selvane_theoryscores
-#include "server/theory.h"
+#include "theory/theory.h"
 #include "syntheticjournal.h"
 
 #include <cmath>

@@ -2,6 +2,7 @@
 #include "tst_exchange_fixture.h"
 #include "widgets/dateedit.h"
 
+#include <QDir>
 #include <QGroupBox>
 #include <QLocale>
 #include <QNetworkReply>
@@ -251,6 +252,16 @@ void TestExchangeAccount::removal()
     QCOMPARE(w->ui()->Grid1->model()->rowCount(), confirmed ? 0 : 2);
     // The calendar shows no day that is gone.
     QCOMPARE(w->window().forecastMap().size(), confirmed ? 0 : 2);
+    // The journal removal empties is kept in a copy beside bl.db, which the
+    // confirmation names.
+    const QStringList copies =
+        QDir(w->fixture.folder.filePath({})).entryList({QStringLiteral("bl-*.db")});
+    QCOMPARE(copies.size(), confirmed ? 1 : 0);
+    if (confirmed) {
+        QVERIFY(w->messages(Kind::Confirm).first().contains(copies.first()));
+        TestDb copy(w->fixture.folder.filePath(copies.first()));
+        QCOMPARE(copy.rows("SELECT count(*) FROM stat;"), QStringList{"2"});
+    }
     if (!confirmed) {
         QCOMPARE(w->server.requests().size(), 0);
     } else if (reachable) {

@@ -13,15 +13,16 @@ cmake_minimum_required(VERSION 3.21)
 # folder may always include its own files. The README's layout table shows the
 # same; change both together.
 set(LAYERS
-  "app       journal calendar exchange widgets store identity base"
-  "journal   widgets store identity base"
+  "app       journal calendar exchange widgets store identity theory base"
+  "journal   widgets store identity theory base"
   "calendar  widgets store identity base"
-  "exchange  widgets store identity base"
+  "exchange  widgets store identity theory base"
   "widgets   base"
   "store     base"
   "identity  base"
+  "theory"
   "base"
-  "server    exchange store identity base")
+  "server    exchange store identity theory base")
 
 if(NOT ROOT OR NOT IS_DIRECTORY "${ROOT}")
   message(FATAL_ERROR "Give the repository root: cmake -DROOT=<folder> -P ${CMAKE_CURRENT_LIST_FILE}")

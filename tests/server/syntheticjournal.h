@@ -1,6 +1,6 @@
 #pragma once
 
-#include "server/theory.h"
+#include "theory/theory.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
-#include "server/periodscan.h"
-#include "server/theory.h"
+#include "theory/periodscan.h"
+#include "theory/theory.h"
 #include "syntheticjournal.h"
 
 #include <QtTest>

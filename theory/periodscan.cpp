@@ -1,4 +1,4 @@
-#include "server/periodscan.h"
+#include "theory/periodscan.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "server/theory.h"
+#include "theory/theory.h"
 
-#include "server/periodscan.h"
+#include "theory/periodscan.h"
 
 #include <algorithm>
 #include <cmath>

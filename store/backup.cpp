@@ -1,0 +1,187 @@
+#include "store/backup.h"
+
+#include "base/apperror.h"
+#include "base/daytext.h"
+#include "store/localstore.h"
+#include "store/sqlitestatement.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QThread>
+#include <memory>
+#include <sqlite3.h>
+
+namespace {
+
+struct CloseDb
+{
+    void operator()(sqlite3* db) const { sqlite3_close(db); }
+};
+using Db = std::unique_ptr<sqlite3, CloseDb>;
+
+Db openDb(const QString& path, int flags)
+{
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr);
+    Db owned(db);
+    if (rc != SQLITE_OK)
+        throw AppError(
+            QStringLiteral("Не удалось открыть файл «%1»: %2")
+                .arg(QDir::toNativeSeparators(path),
+                     db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("unknown error")));
+    // Another connection writing at this moment makes the copy wait, not fail.
+    sqlite3_busy_timeout(owned.get(), 5000);
+    return owned;
+}
+
+// Every row of a query as texts (NULL as a null text).
+QList<QStringList> rowsOf(sqlite3* db, const QString& sql)
+{
+    SqliteStatement stmt;
+    if (stmt.prepare(db, sql) != SQLITE_OK || !stmt)
+        throw AppError(QStringLiteral("Error executing SQL") + sqliteErrorDetail(db, sql));
+    QList<QStringList> rows;
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+        QStringList row;
+        for (int c = 0; c < sqlite3_column_count(stmt.get()); ++c) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), c));
+            row.append(text ? QString::fromUtf8(text) : QString());
+        }
+        rows.append(row);
+    }
+    if (rc != SQLITE_DONE)
+        throw AppError(QStringLiteral("Could not retrieve data") + sqliteErrorDetail(db, sql));
+    return rows;
+}
+
+bool isLevel(const QString& text)
+{
+    bool ok = false;
+    const int level = text.toInt(&ok);
+    return ok && level >= 0 && level <= 100;
+}
+
+// The automatic copies in the folder, newest first.
+QStringList automaticCopies(const QDir& folder)
+{
+    static const QRegularExpression automatic(QStringLiteral("^bl-\\d{8}-\\d{6}\\.db$"));
+    return folder.entryList({QStringLiteral("bl-*.db")}, QDir::Files, QDir::Name | QDir::Reversed)
+        .filter(automatic);
+}
+
+} // namespace
+
+namespace Backup {
+
+void save(const QString& databasePath, const QString& target)
+{
+    if (!QFileInfo::exists(databasePath))
+        throw AppError(
+            QStringLiteral("Файл «%1» не найден").arg(QDir::toNativeSeparators(databasePath)));
+    const QString partial = target + QStringLiteral(".part");
+    QFile::remove(partial);
+    {
+        Db source = openDb(databasePath, SQLITE_OPEN_READONLY);
+        Db copy = openDb(partial, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        sqlite3_backup* backup = sqlite3_backup_init(copy.get(), "main", source.get(), "main");
+        if (!backup)
+            throw AppError(QString::fromUtf8(sqlite3_errmsg(copy.get())));
+        // All pages in one step: the source stays read-locked for the copy, so
+        // a writer on another connection waits and the copy is one state.
+        int rc = SQLITE_OK;
+        for (int tries = 0; tries < 100; ++tries) {
+            rc = sqlite3_backup_step(backup, -1);
+            if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED)
+                break;
+            QThread::msleep(50);
+        }
+        sqlite3_backup_finish(backup);
+        if (rc != SQLITE_DONE) {
+            const QString reason = QString::fromUtf8(sqlite3_errstr(rc));
+            copy.reset();
+            QFile::remove(partial);
+            throw AppError(QStringLiteral("Не удалось сохранить резервную копию: %1").arg(reason));
+        }
+    }
+    QFile::remove(target);
+    if (!QFile::rename(partial, target)) {
+        QFile::remove(partial);
+        throw AppError(
+            QStringLiteral("Не удалось записать файл «%1»").arg(QDir::toNativeSeparators(target)));
+    }
+}
+
+QString automaticName(const QString& databasePath, const QDateTime& now)
+{
+    const QDir folder = QFileInfo(databasePath).absoluteDir();
+    const QString pattern = QStringLiteral("'bl-'yyyyMMdd-HHmmss'.db'");
+    // After every copy there is, even when the clock went back: the names
+    // sort by their moment and the oldest are the ones removed.
+    QDateTime moment = now;
+    const QStringList copies = automaticCopies(folder);
+    if (!copies.isEmpty()) {
+        const QDateTime newest = QDateTime::fromString(copies.first(), pattern);
+        if (newest.isValid() && moment <= newest)
+            moment = newest.addSecs(1);
+    }
+    return folder.filePath(moment.toString(pattern));
+}
+
+void saveAutomatic(const QString& databasePath, const QString& target, int keep)
+{
+    save(databasePath, target);
+    QDir folder = QFileInfo(databasePath).absoluteDir();
+    const QStringList copies = automaticCopies(folder);
+    for (qsizetype i = keep; i < copies.size(); ++i)
+        folder.remove(copies[i]);
+}
+
+StoreContents read(const QString& path)
+{
+    if (!QFileInfo(path).isFile())
+        throw AppError(QStringLiteral("Файл «%1» не найден").arg(QDir::toNativeSeparators(path)));
+    const Db db = openDb(path, SQLITE_OPEN_READONLY);
+    const auto refuse = [&](const QString& why) {
+        return AppError(QStringLiteral("Файл «%1» не годится как резервная копия: %2")
+                            .arg(QDir::toNativeSeparators(path), why));
+    };
+    QList<QStringList> check;
+    try {
+        check = rowsOf(db.get(), QStringLiteral("PRAGMA integrity_check;"));
+    } catch (const AppError&) {
+        throw refuse(QStringLiteral("файл поврежден или это не база данных (%1)")
+                         .arg(QString::fromUtf8(sqlite3_errmsg(db.get()))));
+    }
+    if (check.size() != 1 || check[0].value(0) != QLatin1String("ok"))
+        throw refuse(QStringLiteral("файл поврежден (%1)").arg(check.value(0).value(0)));
+
+    QList<QStringList> journal;
+    StoreContents contents;
+    try {
+        journal =
+            rowsOf(db.get(), QStringLiteral("SELECT date, level, chkbox FROM stat ORDER BY date;"));
+        contents.forecast = rowsOf(db.get(), QStringLiteral("SELECT date, level FROM forecast;"));
+        contents.user =
+            rowsOf(db.get(), QStringLiteral("SELECT birthday, gender, compatible FROM user;"));
+    } catch (const AppError&) {
+        throw refuse(QStringLiteral("нет таблиц журнала, прогноза и учетной записи (%1)")
+                         .arg(QString::fromUtf8(sqlite3_errmsg(db.get()))));
+    }
+    for (const QStringList& row : journal) {
+        if (!DayText::parse(row[0]).isValid() || !isLevel(row[1]))
+            throw refuse(QStringLiteral("в журнале неверная строка «%1;%2»").arg(row[0], row[1]));
+        contents.journal.append(
+            {row[0], row[1], !row[2].isEmpty() && row[2] != QLatin1String("0")});
+    }
+    for (const QStringList& row : contents.forecast)
+        if (!DayText::parse(row[0]).isValid() || !isLevel(row[1]))
+            throw refuse(QStringLiteral("в прогнозе неверная строка «%1;%2»").arg(row[0], row[1]));
+    if (contents.user.size() > 1)
+        throw refuse(QStringLiteral("в ней несколько учетных записей"));
+    return contents;
+}
+
+} // namespace Backup
