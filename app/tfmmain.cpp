@@ -18,6 +18,8 @@
 #include <QScreen>
 #include <QSvgRenderer>
 #include <QTextFrame>
+#include <QTimer>
+#include <QWindow>
 
 // The pictures live in the static UI library, whose resources must be
 // registered by hand; this has to stand outside any namespace.
@@ -184,8 +186,27 @@ void TfmMain::FormCreate()
     createMissingTables();
     loadAccount();
     loadStoredForecast();
-    Query1.setConnection(&DB1);
-    RefreshJournal();
+    // The first frame shows another page: the journal is read right after it,
+    // or before, when the statistics page or an action needs it.
+    m_journalPending = true;
+}
+
+void TfmMain::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_journalPending && windowHandle())
+        windowHandle()->installEventFilter(this);
+}
+
+bool TfmMain::eventFilter(QObject* watched, QEvent* event)
+{
+    // The window paints while it handles its first expose; the journal is
+    // read once that is done.
+    if (watched == windowHandle() && event->type() == QEvent::Expose) {
+        watched->removeEventFilter(this);
+        QTimer::singleShot(0, this, &TfmMain::ensureJournalRead);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TfmMain::loadSettings()
@@ -271,6 +292,8 @@ void TfmMain::PageControl1Change(int index)
         ui->PageControl1->setCurrentIndex(1);
         Messages::information(
             QStringLiteral("Необходимо создать учетную запись, прежде чем вводить статистику!"));
+    } else if (index == 2) {
+        ensureJournalRead();
     }
 }
 

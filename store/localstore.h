@@ -1,7 +1,11 @@
 #pragma once
 
+#include "store/journaldays.h"
+
+#include <QList>
 #include <QString>
 #include <QVariant>
+#include <utility>
 
 class Dataset;
 class ForecastMap;
@@ -21,6 +25,9 @@ public:
     void storeDay(const QString& date, const QVariant& level);
     void setMark(const QString& date, bool marked);
     void deleteMarkedDays();
+    // Marks the days of the dates, all in one transaction; a date that is not
+    // in the journal marks nothing.
+    void markDays(const QStringList& dates);
 
     // The account.
     void replaceAccount(const QString& birthday);
@@ -31,12 +38,14 @@ public:
 
     // The forecast.
     void storeForecastDay(const QString& date, const QVariant& level);
+    // A whole answer's days in one transaction: all of them, or none on failure.
+    void storeForecastDays(const QList<std::pair<QString, int>>& days);
 
     // The datasets the window shows, (re)opened in one step each.
-    static void openJournal(Dataset& dataset);
+    // The whole journal, newest first.
+    static JournalDays readJournal(SqliteConnection& connection);
     static void openAccount(Dataset& dataset);
     static void openForecast(Dataset& dataset);
-    static int unusualDayCount(SqliteConnection& connection);
     // Reopens the dataset over table forecast and refills the map from it.
     static void loadForecast(Dataset& dataset, ForecastMap& map);
 
