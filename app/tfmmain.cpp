@@ -156,7 +156,14 @@ void TfmMain::setupStaticContent()
     QTextBlockFormat centred;
     centred.setAlignment(Qt::AlignHCenter);
     cursor.mergeBlockFormat(centred);
+}
 
+void TfmMain::drawAboutPictures()
+{
+    // Drawn when the About page is first shown, not before the first frame.
+    if (m_aboutPicturesDrawn)
+        return;
+    m_aboutPicturesDrawn = true;
     const QSize iconSize(32, 32);
     ui->SpeedButton1->setIcon(renderSvg(QStringLiteral(":/pictures/house.svg"), iconSize));
     ui->SpeedButton2->setIcon(renderSvg(QStringLiteral(":/pictures/newspapers.svg"), iconSize));
@@ -279,6 +286,7 @@ void TfmMain::FormDestroy()
 void TfmMain::PageControl1Change(int index)
 {
     if (index == 4) {
+        drawAboutPictures();
         // The About page needs no agreement; it announces a newer version once a run.
         if (!m_updateChecked)
             startUpdateCheck();

@@ -104,6 +104,7 @@ protected:
 
 private:
     void setupStaticContent();
+    void drawAboutPictures();
     void setAccountPresent(bool present);
     void FormCreate();
     void FormDestroy();
@@ -147,6 +148,7 @@ private:
     ForecastMap m_forecastMap;
     JournalModel* m_journalModel = nullptr;
     bool m_journalPending = false;
+    bool m_aboutPicturesDrawn = false;
     QMenu* PopupMenu1 = nullptr;
     QString m_formCaption;
     bool m_updateChecked = false;
