@@ -16,6 +16,7 @@ class TestJournalRefresh : public QObject
 private slots:
     void gridEqualsFreshRead_data();
     void gridEqualsFreshRead();
+    void deleteOfManyScatteredMarks();
 
 private:
     static QStringList gridRows(const QAbstractItemModel& model);
@@ -109,6 +110,33 @@ void TestJournalRefresh::gridEqualsFreshRead()
     QCOMPARE(model->index(row, 0).data().toString(),
              kept ? currentDay : model->index(0, 0).data().toString());
     QVERIFY2(f.messages.messages().isEmpty(), qPrintable(f.messages.texts().join('\n')));
+}
+
+// Past a few dozen runs of marked rows the removal is one pass and one reset.
+void TestJournalRefresh::deleteOfManyScatteredMarks()
+{
+    MainWindowFixture f;
+    f.folder.writeSettings("Agree=1\r\n");
+    f.folder.seedAccount();
+    QStringList values;
+    for (int i = 0; i < 300; ++i)
+        values << QStringLiteral("('%1', %2, %3)")
+                      .arg(QDate(2010, 1, 1).addDays(i).toString(Qt::ISODate))
+                      .arg(i % 3 ? 100 : 50)
+                      .arg(i % 2);
+    f.folder.seed({QStringLiteral("INSERT INTO stat VALUES %1;").arg(values.join(','))});
+    TfmMain& window = f.open();
+    QAbstractItemModel* model = f.ui()->Grid1->model();
+    QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    window.btDelCheckedClick();
+    TestDb& db = f.folder.db();
+    QCOMPARE(model->rowCount(), 150);
+    QCOMPARE(gridRows(*model),
+             db.rows(QStringLiteral("SELECT date, level, chkbox=1 FROM stat ORDER BY date DESC;")));
+    QCOMPARE(
+        window.unusualDayCount(),
+        db.scalar(QStringLiteral("SELECT count(*) FROM stat WHERE (abs(50-level)>25);")).toInt());
+    QVERIFY(f.messages.messages().isEmpty());
 }
 
 QTEST_MAIN(TestJournalRefresh)
