@@ -70,7 +70,7 @@ int importJournal(const ProgramPaths& paths, const QString& file, QTextStream& o
             throw AppError(QStringLiteral("Журнал не изменен: в файле есть строки с ошибками."));
 
         QSet<QString> dates;
-        for (const JournalDay& day : LocalStore::journalDays(connection))
+        for (const JournalRecord& day : LocalStore::journalDays(connection))
             dates.insert(day.date);
         const JournalCsv::Plan plan = JournalCsv::plan(reading, dates);
         LocalStore(store).storeDays(reading.days);

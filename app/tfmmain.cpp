@@ -17,6 +17,8 @@
 #include <QIcon>
 #include <QScreen>
 #include <QTextFrame>
+#include <QTimer>
+#include <QWindow>
 
 namespace {
 
@@ -140,7 +142,14 @@ void TfmMain::setupStaticContent()
     QTextBlockFormat centred;
     centred.setAlignment(Qt::AlignHCenter);
     cursor.mergeBlockFormat(centred);
+}
 
+void TfmMain::drawAboutPictures()
+{
+    // Drawn when the About page is first shown, not before the first frame.
+    if (m_aboutPicturesDrawn)
+        return;
+    m_aboutPicturesDrawn = true;
     const QSize iconSize(32, 32);
     ui->SpeedButton1->setIcon(Pictures::render(QStringLiteral(":/pictures/house.svg"), iconSize));
     ui->SpeedButton2->setIcon(
@@ -172,8 +181,27 @@ void TfmMain::FormCreate()
     createMissingTables();
     loadAccount();
     loadStoredForecast();
-    Query1.setConnection(&DB1);
-    RefreshJournal();
+    // The first frame shows another page: the journal is read right after it,
+    // or before, when the statistics page or an action needs it.
+    m_journalPending = true;
+}
+
+void TfmMain::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_journalPending && windowHandle())
+        windowHandle()->installEventFilter(this);
+}
+
+bool TfmMain::eventFilter(QObject* watched, QEvent* event)
+{
+    // The window paints while it handles its first expose; the journal is
+    // read once that is done.
+    if (watched == windowHandle() && event->type() == QEvent::Expose) {
+        watched->removeEventFilter(this);
+        QTimer::singleShot(0, this, &TfmMain::ensureJournalRead);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TfmMain::loadSettings()
@@ -246,6 +274,7 @@ void TfmMain::FormDestroy()
 void TfmMain::PageControl1Change(int index)
 {
     if (index == 4) {
+        drawAboutPictures();
         // The About page needs no agreement; it announces a newer version once a run.
         if (!m_updateChecked)
             startUpdateCheck();
@@ -259,6 +288,8 @@ void TfmMain::PageControl1Change(int index)
         ui->PageControl1->setCurrentIndex(1);
         Messages::information(
             QStringLiteral("Необходимо создать учетную запись, прежде чем вводить статистику!"));
+    } else if (index == 2) {
+        ensureJournalRead();
     }
 }
 

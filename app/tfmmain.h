@@ -44,18 +44,28 @@ public:
     Ui::TfmMain* form() const { return ui.get(); }
     const ForecastMap& forecastMap() const { return m_forecastMap; }
     StoreExecutor& store() { return m_store; }
-    int unusualDayCount() const { return m_unusualDayCount; }
+    int unusualDayCount();
+    // True from start-up until the journal has been read, right after the
+    // first frame or when it is first needed.
+    bool journalPending() const { return m_journalPending; }
 
     // Journal writes used by the server exchange.
     void StoreStatDay(const QString& date, const QString& level);
     void MarkStatDay(const QString& date);
+    // Re-reads the whole journal from bl.db, for whatever replaced it.
     void RefreshJournal();
+    // Stores a day as the dialog does, after the dialog; false when the store failed.
+    bool addDay(const QDate& day, int level);
     void ReloadForecast();
+    // The answers that write many rows, each given the answer body as the
+    // exchange hands it over.
+    void markingAnswer(const QString& body);
+    void forecastAnswer(const QString& body);
     // The proxy settings in force, read before each request.
     ProxySettings proxySettings() const;
     // The two HTTP clients: the exchange server's scripts and the product page.
-    HttpClient& httpCli1() const { return *HttpCli1; }
-    HttpClient& httpCV() const { return *HttpCV; }
+    HttpClient& httpCli1();
+    HttpClient& httpCV();
     RequestKind requestKind() const { return m_requestKind; }
 
 public slots:
@@ -102,8 +112,13 @@ public:
     void saveBackup(const QString& path);
     void restoreBackup(const QString& path);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void setupStaticContent();
+    void drawAboutPictures();
     void setAccountPresent(bool present);
     void FormCreate();
     void FormDestroy();
@@ -115,6 +130,13 @@ private:
     void setupForecastView();
     void setupDataMenu();
     void syncJournalCursorToGrid();
+    // The journal is read when it is first needed, not before the first frame.
+    void ensureJournalRead();
+    void showUnusualDayCount(int count);
+    QString currentJournalDate() const;
+    void showJournalDate(const QString& date);
+    // Marks the days in one transaction and shows them marked in one update.
+    void markJournalDays(const QStringList& dates);
 
     // The exchange (app/tfmmain_exchange.cpp)
     void setupExchange();
@@ -130,8 +152,6 @@ private:
     // Answers, each given the answer body.
     void createAccountAnswer(const QString& body);
     void checkAnswer(const QString& body);
-    void markingAnswer(const QString& body);
-    void forecastAnswer(const QString& body);
 
     std::unique_ptr<Ui::TfmMain> ui;
     ProgramPaths m_paths;
@@ -139,11 +159,12 @@ private:
     StoreExecutor m_store;
     LocalStore m_local{m_store};
     SqliteConnection DB1;
-    Dataset Query1;
     Dataset Query2;
     Dataset Query3;
     ForecastMap m_forecastMap;
     JournalModel* m_journalModel = nullptr;
+    bool m_journalPending = false;
+    bool m_aboutPicturesDrawn = false;
     QMenu* PopupMenu1 = nullptr;
     QString m_formCaption;
     bool m_updateChecked = false;
@@ -152,5 +173,4 @@ private:
     RequestKind m_requestKind = RequestKind::CreateAccount;
     QString m_serverAddress;
     QString m_productSiteAddress;
-    int m_unusualDayCount = 0;
 };

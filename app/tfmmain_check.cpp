@@ -7,6 +7,7 @@
 #include "exchange/wirerequests.h"
 #include "exchange/wiretypes.h"
 #include "identity/accountkey.h"
+#include "journal/journalmodel.h"
 #include "ui_tfmmain.h"
 #include "widgets/messages.h"
 
@@ -20,12 +21,11 @@ QString TfmMain::journalText()
 {
     // Every row as the journal list holds it, newest first; the user's current
     // row stays where it is.
+    ensureJournalRead();
     QList<Wire::JournalDay> days;
-    Messages::attempt([&] {
-        for (int row = 0; row < Query1.rowCount(); ++row)
-            days.append({Query1.text(row, QStringLiteral("date")),
-                         Query1.text(row, QStringLiteral("level"))});
-    });
+    days.reserve(m_journalModel->rowCount());
+    for (int row = 0; row < m_journalModel->rowCount(); ++row)
+        days.append({m_journalModel->dateText(row), m_journalModel->levelText(row)});
     return Wire::journalText(days);
 }
 
@@ -73,8 +73,12 @@ void TfmMain::markingAnswer(const QString& body)
         return;
     }
     storePercentage(*answer.percent);
+    QStringList dates;
+    dates.reserve(answer.days.size());
     for (const QDate& day : answer.days)
-        MarkStatDay(DayText::format(day));
+        dates << DayText::format(day);
+    if (!dates.isEmpty())
+        markJournalDays(dates);
     if (answer.faults.any())
         Messages::error(Wire::faultMessage(answer.faults));
 }

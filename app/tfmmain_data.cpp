@@ -141,7 +141,7 @@ void TfmMain::loadJournalFromFile(const QString& path)
         if (!reading.failure.isEmpty())
             throw AppError(reading.failure + errorsPart);
         QSet<QString> dates;
-        for (const JournalDay& day : LocalStore::journalDays(DB1))
+        for (const JournalRecord& day : LocalStore::journalDays(DB1))
             dates.insert(day.date);
         const QString question =
             QStringLiteral("Загрузить журнал из файла «%1»:\n%2?%3")

@@ -19,14 +19,30 @@ using namespace std::chrono_literals;
 
 void TfmMain::setupExchange()
 {
-    HttpCli1 = new HttpClient(30s, this);
-    HttpCV = new HttpClient(15s, this);
-    connect(HttpCli1, &HttpClient::requestDone, this, &TfmMain::HttpCli1RequestDone);
-    connect(HttpCV, &HttpClient::requestDone, this, &TfmMain::HttpCVRequestDone);
     connect(ui->btCreateAcc, &QPushButton::clicked, this, &TfmMain::btCreateAccClick);
     connect(ui->btDelAcc, &QPushButton::clicked, this, &TfmMain::btDelAccClick);
     connect(ui->btCheckCompatimle, &QPushButton::clicked, this, &TfmMain::btCheckCompatimleClick);
     connect(ui->btUnCompat, &QPushButton::clicked, this, &TfmMain::btUnCompatClick);
+}
+
+// The clients are built on their first request: the network stack they bring
+// up is not needed for the first frame.
+HttpClient& TfmMain::httpCli1()
+{
+    if (!HttpCli1) {
+        HttpCli1 = new HttpClient(30s, this);
+        connect(HttpCli1, &HttpClient::requestDone, this, &TfmMain::HttpCli1RequestDone);
+    }
+    return *HttpCli1;
+}
+
+HttpClient& TfmMain::httpCV()
+{
+    if (!HttpCV) {
+        HttpCV = new HttpClient(15s, this);
+        connect(HttpCV, &HttpClient::requestDone, this, &TfmMain::HttpCVRequestDone);
+    }
+    return *HttpCV;
 }
 
 void TfmMain::IssuePost(const char* path, const QByteArray& body, RequestKind kind)
@@ -34,7 +50,7 @@ void TfmMain::IssuePost(const char* path, const QByteArray& body, RequestKind ki
     // A refusal (busy, a proxy port that is no port) leaves the outstanding
     // request and the request kind as they are.
     if (!Messages::attempt([&] {
-            HttpCli1->post(QUrl(m_serverAddress + QLatin1String(path)), body, proxySettings());
+            httpCli1().post(QUrl(m_serverAddress + QLatin1String(path)), body, proxySettings());
         }))
         return;
     // The wait cursor stays while the request is out; its answer restores it.
@@ -116,8 +132,8 @@ void TfmMain::storePercentage(const QString& valueText)
 void TfmMain::startUpdateCheck()
 {
     if (!Messages::attempt([&] {
-            HttpCV->get(QUrl(m_productSiteAddress + QLatin1String(Wire::kProductPagePath)),
-                        proxySettings());
+            httpCV().get(QUrl(m_productSiteAddress + QLatin1String(Wire::kProductPagePath)),
+                         proxySettings());
         }))
         return;
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);

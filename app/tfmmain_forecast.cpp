@@ -3,9 +3,8 @@
 #include "app/tfmmain.h"
 
 #include "base/apperror.h"
-#include "widgets/messages.h"
-#include "calendar/forecastview.h"
 #include "base/daytext.h"
+#include "calendar/forecastview.h"
 #include "calendar/mxdatetime.h"
 #include "exchange/wireanswers.h"
 #include "exchange/wirerequests.h"
@@ -13,6 +12,7 @@
 #include "identity/accountkey.h"
 #include "store/localstore.h"
 #include "ui_tfmmain.h"
+#include "widgets/messages.h"
 
 #include <QMenu>
 
@@ -94,8 +94,7 @@ void TfmMain::btForecastClick()
     Messages::WaitCursor busy;
     Messages::attempt([&] {
         IssuePost(Wire::kForecastPath,
-                  Wire::forecastBody(MakeAccountKey(),
-                                     Wire::monthText(ui->calForecast->GetDate())),
+                  Wire::forecastBody(MakeAccountKey(), Wire::monthText(ui->calForecast->GetDate())),
                   RequestKind::Forecast);
     });
 }
@@ -110,9 +109,11 @@ void TfmMain::forecastAnswer(const QString& body)
     const Wire::ForecastAnswer answer = Wire::parseForecastAnswer(body);
     if (!answer.hasResult)
         return;
+    QList<std::pair<QString, int>> days;
+    days.reserve(answer.days.size());
     for (const Wire::DayLevel& day : answer.days)
-        Messages::attempt(
-            [&] { m_local.storeForecastDay(DayText::format(day.day), day.level); });
+        days.append({DayText::format(day.day), day.level});
+    Messages::attempt([&] { m_local.storeForecastDays(days); });
     ReloadForecast();
     if (answer.faults.any())
         Messages::error(Wire::faultMessage(answer.faults));

@@ -17,7 +17,7 @@
 
 void TfmMain::setupJournalGrid()
 {
-    m_journalModel = new JournalModel(Query1, this);
+    m_journalModel = new JournalModel(this);
     QTableView* grid = ui->Grid1;
     grid->setModel(m_journalModel);
     grid->setItemDelegateForColumn(JournalModel::LevelColumn, new LevelBarDelegate(grid));
@@ -37,14 +37,8 @@ void TfmMain::setupJournalGrid()
     palette.setColor(QPalette::Inactive, QPalette::HighlightedText, palette.color(QPalette::Text));
     grid->setPalette(palette);
 
-    // The grid's current row and the dataset's current row are one and the same.
-    connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& current) {
-                if (current.isValid())
-                    Query1.setCurrentRow(current.row());
-            });
-    connect(&Query1, &Dataset::currentRowChanged, this, &TfmMain::syncJournalCursorToGrid);
-    connect(&Query1, &Dataset::reset, this, &TfmMain::syncJournalCursorToGrid);
+    connect(m_journalModel, &JournalModel::unusualDayCountChanged, this,
+            &TfmMain::showUnusualDayCount);
     connect(m_journalModel, &JournalModel::markClicked, this, [this](int row) {
         // The check box takes the press from the view: make its cell current,
         // as a click on any other cell does.
@@ -62,11 +56,37 @@ void TfmMain::setupJournalGrid()
     });
 }
 
-void TfmMain::syncJournalCursorToGrid()
+int TfmMain::unusualDayCount()
 {
+    ensureJournalRead();
+    return m_journalModel->unusualDayCount();
+}
+
+void TfmMain::ensureJournalRead()
+{
+    if (m_journalPending)
+        RefreshJournal();
+}
+
+void TfmMain::showUnusualDayCount(int count)
+{
+    // The check needs 3 unusual days, the marking 4.
+    ui->btCheckCompatimle->setEnabled(count >= 3);
+    ui->btUnCompat->setEnabled(count >= 4);
+}
+
+QString TfmMain::currentJournalDate() const
+{
+    const QModelIndex current = ui->Grid1->currentIndex();
+    return current.isValid() ? m_journalModel->dateText(current.row()) : QString();
+}
+
+void TfmMain::showJournalDate(const QString& date)
+{
+    // The day that was current, or the newest one when it is gone.
     if (m_journalModel->rowCount() == 0)
         return;
-    const int row = Query1.currentRow();
+    const int row = std::max(m_journalModel->rowOf(date), 0);
     QItemSelectionModel* selection = ui->Grid1->selectionModel();
     if (selection->currentIndex().row() == row)
         return;
@@ -76,9 +96,10 @@ void TfmMain::syncJournalCursorToGrid()
 
 namespace {
 
-// A refresh resets the grid's model, which drops the view's scroll position
-// and current cell; the next click would then land on another day. This keeps
-// the view where it was for the life of the refresh.
+// A re-read resets the grid's model, which drops the view's scroll position
+// and current cell, and a removal may take the current row away; the next
+// click would then land on another day. This keeps the view where it was for
+// the life of the change.
 class GridPlace
 {
 public:
@@ -113,21 +134,13 @@ private:
 
 void TfmMain::RefreshJournal()
 {
+    m_journalPending = false;
     const GridPlace place(ui->Grid1);
     try {
-        QString currentDate;
-        if (Query1.isOpen() && !Query1.isEmpty() && !Query1.eof())
-            currentDate = Query1.fieldText(QStringLiteral("date"));
-
-        m_unusualDayCount = LocalStore::unusualDayCount(DB1);
-        ui->btCheckCompatimle->setEnabled(m_unusualDayCount >= 3);
-        ui->btUnCompat->setEnabled(m_unusualDayCount >= 4);
-
-        // Reopening replaces the rows in one go: the grid is reset once.
-        LocalStore::openJournal(Query1);
-        if (!currentDate.isEmpty())
-            Query1.locate(QStringLiteral("date"), currentDate);
-        syncJournalCursorToGrid();
+        const QString currentDate = currentJournalDate();
+        m_journalModel->reload(LocalStore::readJournal(DB1));
+        showUnusualDayCount(m_journalModel->unusualDayCount());
+        showJournalDate(currentDate);
     } catch (const AppError& e) {
         Messages::error(e.message());
     }
@@ -145,31 +158,46 @@ void TfmMain::btAddDateClick()
         day = dialog.day();
         level = dialog.level();
     }
-    if (accepted && Messages::attempt([&] { m_local.storeDay(DayText::format(day), level); })) {
-        // The day is stored already; a settings file that cannot be written
-        // only costs the preset of the next entry.
-        Messages::attempt([&] { m_settings.writeLastDate(day); });
-    }
-    RefreshJournal();
+    if (!accepted || !addDay(day, level))
+        RefreshJournal();
+}
+
+bool TfmMain::addDay(const QDate& day, int level)
+{
+    ensureJournalRead();
+    const QString date = DayText::format(day);
+    if (!Messages::attempt([&] { m_local.storeDay(date, level); }))
+        return false;
+    m_journalModel->storeDay(date, level);
+    // The day is stored already; a settings file that cannot be written
+    // only costs the preset of the next entry.
+    Messages::attempt([&] { m_settings.writeLastDate(day); });
+    return true;
 }
 
 void TfmMain::Grid1DBTableView1Column3PropertiesEditValueChanged(int row)
 {
+    if (row < 0 || row >= m_journalModel->rowCount())
+        return;
     // The click made the row current; its mark is the stored one, so toggle from that.
-    Messages::attempt([&] {
-        Query1.setCurrentRow(row);
-        // A mark never set (NULL) is no mark.
-        const bool marked = !Query1.fieldIsNull(QStringLiteral("chkbox")) &&
-                            Query1.fieldInt(QStringLiteral("chkbox")) != 0;
-        m_local.setMark(Query1.fieldText(QStringLiteral("date")), !marked);
-    });
-    RefreshJournal();
+    const bool marked = !m_journalModel->isMarked(row);
+    if (Messages::attempt([&] { m_local.setMark(m_journalModel->dateText(row), marked); }))
+        m_journalModel->setMarked(row, marked);
+    else
+        RefreshJournal();
 }
 
 void TfmMain::btDelCheckedClick()
 {
-    Messages::attempt([&] { m_local.deleteMarkedDays(); });
-    RefreshJournal();
+    ensureJournalRead();
+    if (!Messages::attempt([&] { m_local.deleteMarkedDays(); })) {
+        RefreshJournal();
+        return;
+    }
+    const GridPlace place(ui->Grid1);
+    const QString currentDate = currentJournalDate();
+    m_journalModel->removeMarked();
+    showJournalDate(currentDate);
 }
 
 void TfmMain::StoreStatDay(const QString& date, const QString& level)
@@ -179,6 +207,14 @@ void TfmMain::StoreStatDay(const QString& date, const QString& level)
 
 void TfmMain::MarkStatDay(const QString& date)
 {
-    Messages::attempt([&] { m_local.setMark(date, true); });
-    RefreshJournal();
+    markJournalDays({date});
+}
+
+void TfmMain::markJournalDays(const QStringList& dates)
+{
+    ensureJournalRead();
+    if (Messages::attempt([&] { m_local.markDays(dates); }))
+        m_journalModel->markDays(dates);
+    else
+        RefreshJournal();
 }

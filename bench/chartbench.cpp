@@ -40,7 +40,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     const QDate birth = QDate::currentDate().addDays(-36501);
-    QList<JournalDay> life;
+    QList<JournalRecord> life;
     for (int i = 1; i <= 36500; ++i)
         life.append({DayText::format(birth.addDays(i)), QString::number(i % 5 * 25), i % 7 == 0});
     const JournalFit fit = fitJournal(life, birth);

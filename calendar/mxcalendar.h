@@ -277,6 +277,8 @@ private:
     bool m_loading = false;
     bool m_constructed = false;
     bool m_refreshing = false;
+    // Today as of the running refresh, for each of its cells.
+    mx::DateTime m_today = 0;
     bool m_dateLabelPressed = false;
 };
 

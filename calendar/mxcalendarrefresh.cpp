@@ -135,6 +135,8 @@ void TmxCustomCalendar::UpdateCalendar()
     if (!m_constructed)
         return;
     RefreshFlag refreshing(m_refreshing);
+    // The clock is asked once per refresh, not once per cell.
+    m_today = mx::today();
     ArrangeControls();
     UpdateCaptions();
 
@@ -256,7 +258,7 @@ void TmxCustomCalendar::ApplyDayStyle(TmxPanel* cell, int year, int month)
         StyleCell(cell, stBadLuck, date);
     } else if (selected) {
         StyleCell(cell, stSelected, date);
-    } else if (date == mx::today()) {
+    } else if (date == m_today) {
         StyleCell(cell, stToday, date);
         cell->setToolTip(m_messages.hints().today());
     } else if (month == m_month) {
@@ -310,7 +312,7 @@ void TmxCustomCalendar::StyleCell(TmxPanel* cell, TmxStyleType style, mx::DateTi
     }
     // Today keeps its font under any style, so it stays recognisable when lucky,
     // unlucky or selected.
-    if (date == mx::today())
+    if (date == m_today)
         font = m_todayFont;
     DoGetItemStyle(style, font, color, mx::dateOf(date));
     cell->setCellFont(font);

@@ -44,13 +44,13 @@ JournalChart::JournalChart(QWidget* parent) : QWidget(parent)
     setBackgroundRole(QPalette::Base);
 }
 
-void JournalChart::setJournal(const QList<JournalDay>& days, const JournalFit& fit,
+void JournalChart::setJournal(const QList<JournalRecord>& days, const JournalFit& fit,
                               const QList<std::pair<QDate, int>>& forecast)
 {
     m_fit = fit;
     m_days.clear();
     m_days.reserve(days.size());
-    for (const JournalDay& day : days) {
+    for (const JournalRecord& day : days) {
         const QDate date = DayText::parse(day.date);
         if (date.isValid())
             m_days.push_back({double(fit.birth.daysTo(date)), day.level.toInt(), day.marked});

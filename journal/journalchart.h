@@ -27,7 +27,7 @@ public:
     explicit JournalChart(QWidget* parent = nullptr);
 
     // The days, the fit, and the forecast as (date, level).
-    void setJournal(const QList<JournalDay>& days, const JournalFit& fit,
+    void setJournal(const QList<JournalRecord>& days, const JournalFit& fit,
                     const QList<std::pair<QDate, int>>& forecast);
     // The shown span in days since birth.
     double viewStart() const { return m_start; }

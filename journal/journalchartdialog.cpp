@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-JournalChartDialog::JournalChartDialog(const QList<JournalDay>& days, const QDate& birth,
+JournalChartDialog::JournalChartDialog(const QList<JournalRecord>& days, const QDate& birth,
                                        const QList<std::pair<QDate, int>>& forecast,
                                        QWidget* parent)
     : QDialog(parent), m_fit(fitJournal(days, birth))

@@ -15,7 +15,7 @@ class JournalChartDialog : public QDialog
 {
     Q_OBJECT
 public:
-    JournalChartDialog(const QList<JournalDay>& days, const QDate& birth,
+    JournalChartDialog(const QList<JournalRecord>& days, const QDate& birth,
                        const QList<std::pair<QDate, int>>& forecast, QWidget* parent = nullptr);
 
     const JournalFit& fit() const { return m_fit; }

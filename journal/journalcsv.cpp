@@ -140,11 +140,11 @@ QString plural(int n, const char* one, const char* few, const char* many)
 
 namespace JournalCsv {
 
-QByteArray write(const QList<JournalDay>& days)
+QByteArray write(const QList<JournalRecord>& days)
 {
     QByteArray out = "date,level,mark\r\n";
     out.reserve(out.size() + days.size() * 18);
-    for (const JournalDay& day : days)
+    for (const JournalRecord& day : days)
         out += quoted(day.date) + ',' + quoted(day.level) + ',' + (day.marked ? "1" : "0") + "\r\n";
     return out;
 }
@@ -241,7 +241,7 @@ Reading read(const QByteArray& bytes, const QDateTime& birth, const QDate& today
 Plan plan(const Reading& reading, const QSet<QString>& journalDates)
 {
     Plan result;
-    for (const JournalDay& day : reading.days)
+    for (const JournalRecord& day : reading.days)
         ++(journalDates.contains(day.date) ? result.replaced : result.added);
     result.skipped = int(reading.refused.size());
     return result;

@@ -15,7 +15,7 @@
 // dates "DD.MM.YYYY", a byte order mark.
 namespace JournalCsv {
 
-QByteArray write(const QList<JournalDay>& days);
+QByteArray write(const QList<JournalRecord>& days);
 // The whole file, or the whole new file in place of the old one; failures
 // are AppError with a message naming the file.
 QByteArray readFile(const QString& path);
@@ -31,7 +31,7 @@ struct Refusal
 
 struct Reading
 {
-    QList<JournalDay> days; // the accepted days, in the file's order
+    QList<JournalRecord> days; // the accepted days, in the file's order
     QList<Refusal> refused;
     QString failure; // why the file as a whole cannot be read; empty when it can
 };

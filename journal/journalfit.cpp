@@ -14,7 +14,7 @@ double JournalFit::luckAt(double t) const
     return std::sin(2 * std::numbers::pi * (cycles - std::floor(cycles)));
 }
 
-JournalFit fitJournal(const QList<JournalDay>& days, const QDate& birth, Theory::PeriodRange range)
+JournalFit fitJournal(const QList<JournalRecord>& days, const QDate& birth, Theory::PeriodRange range)
 {
     JournalFit fit;
     fit.birth = birth;

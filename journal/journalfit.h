@@ -20,5 +20,5 @@ struct JournalFit
     double luckAt(double t) const;
 };
 
-JournalFit fitJournal(const QList<JournalDay>& days, const QDate& birth,
+JournalFit fitJournal(const QList<JournalRecord>& days, const QDate& birth,
                       Theory::PeriodRange range = {});

@@ -1,9 +1,14 @@
 #include "store/localstore.h"
 
+#include "base/apperror.h"
 #include "store/dataset.h"
 #include "store/forecastmap.h"
+#include "store/sqlitestatement.h"
 #include "store/storeexecutor.h"
 #include "store/transaction.h"
+
+#include <algorithm>
+#include <sqlite3.h>
 
 namespace {
 
@@ -12,6 +17,10 @@ const QString insertDay = QStringLiteral("INSERT INTO stat (date, level, chkbox)
 const QString dropForecast = QStringLiteral("DELETE FROM forecast;");
 const QString insertDayMarked =
     QStringLiteral("INSERT INTO stat (date, level, chkbox) VALUES (?,?,?);");
+const QString deleteForecastDay = QStringLiteral("DELETE FROM forecast WHERE date=?;");
+const QString insertForecastDay =
+    QStringLiteral("INSERT INTO forecast (date, level) VALUES (?,?);");
+const QString markDay = QStringLiteral("UPDATE stat SET chkbox=1 WHERE date=?;");
 
 } // namespace
 
@@ -39,12 +48,16 @@ void LocalStore::deleteMarkedDays()
     transaction.commit();
 }
 
-void LocalStore::storeDays(const QList<JournalDay>& days)
+void LocalStore::storeDays(const QList<JournalRecord>& days)
 {
     Transaction transaction(m_executor);
-    for (const JournalDay& day : days) {
-        m_executor.execute(deleteDay, {day.date});
-        m_executor.execute(insertDayMarked, {day.date, day.level.toInt(), day.marked ? 1 : 0});
+    SqliteStatement remove;
+    SqliteStatement insert;
+    m_executor.prepare(remove, deleteDay);
+    m_executor.prepare(insert, insertDayMarked);
+    for (const JournalRecord& day : days) {
+        m_executor.run(remove, deleteDay, {day.date});
+        m_executor.run(insert, insertDayMarked, {day.date, day.level.toInt(), day.marked ? 1 : 0});
     }
     transaction.commit();
 }
@@ -55,7 +68,7 @@ void LocalStore::replaceContents(const StoreContents& contents)
     m_executor.execute(QStringLiteral("DELETE FROM stat;"));
     m_executor.execute(QStringLiteral("DELETE FROM user;"));
     m_executor.execute(dropForecast);
-    for (const JournalDay& day : contents.journal)
+    for (const JournalRecord& day : contents.journal)
         m_executor.execute(insertDayMarked, {day.date, day.level, day.marked ? 1 : 0});
     for (const QStringList& row : contents.forecast)
         m_executor.execute(QStringLiteral("INSERT INTO forecast (date, level) VALUES (?,?);"),
@@ -64,6 +77,16 @@ void LocalStore::replaceContents(const StoreContents& contents)
         m_executor.execute(
             QStringLiteral("INSERT INTO user (birthday, gender, compatible) VALUES (?,?,?);"),
             {row.value(0), row.value(1), row.value(2)});
+    transaction.commit();
+}
+
+void LocalStore::markDays(const QStringList& dates)
+{
+    Transaction transaction(m_executor);
+    SqliteStatement mark;
+    m_executor.prepare(mark, markDay);
+    for (const QString& date : dates)
+        m_executor.run(mark, markDay, {date});
     transaction.commit();
 }
 
@@ -111,17 +134,23 @@ void LocalStore::deleteEverything()
 void LocalStore::storeForecastDay(const QString& date, const QVariant& level)
 {
     Transaction transaction(m_executor);
-    m_executor.execute(QStringLiteral("DELETE FROM forecast WHERE date=?;"), {date});
-    m_executor.execute(QStringLiteral("INSERT INTO forecast (date, level) VALUES (?,?);"),
-                       {date, level});
+    m_executor.execute(deleteForecastDay, {date});
+    m_executor.execute(insertForecastDay, {date, level});
     transaction.commit();
 }
 
-void LocalStore::openJournal(Dataset& dataset)
+void LocalStore::storeForecastDays(const QList<std::pair<QString, int>>& days)
 {
-    dataset.setSql(QStringLiteral("SELECT * FROM stat ORDER BY date DESC;"),
-                   QStringLiteral("stat"));
-    dataset.open();
+    Transaction transaction(m_executor);
+    SqliteStatement remove;
+    SqliteStatement insert;
+    m_executor.prepare(remove, deleteForecastDay);
+    m_executor.prepare(insert, insertForecastDay);
+    for (const auto& [date, level] : days) {
+        m_executor.run(remove, deleteForecastDay, {date});
+        m_executor.run(insert, insertForecastDay, {date, level});
+    }
+    transaction.commit();
 }
 
 void LocalStore::openAccount(Dataset& dataset)
@@ -136,24 +165,14 @@ void LocalStore::openForecast(Dataset& dataset)
     dataset.open();
 }
 
-int LocalStore::unusualDayCount(SqliteConnection& connection)
-{
-    Dataset count;
-    count.setConnection(&connection);
-    count.setSql(QStringLiteral("SELECT count(*) as cnt FROM stat WHERE (abs(50-level)>25);"),
-                 QStringLiteral("stat"));
-    count.open();
-    return count.fieldInt(QStringLiteral("cnt"));
-}
-
-QList<JournalDay> LocalStore::journalDays(SqliteConnection& connection)
+QList<JournalRecord> LocalStore::journalDays(SqliteConnection& connection)
 {
     Dataset journal;
     journal.setConnection(&connection);
     journal.setSql(QStringLiteral("SELECT date, level, chkbox FROM stat ORDER BY date;"),
                    QStringLiteral("stat"));
     journal.open();
-    QList<JournalDay> days;
+    QList<JournalRecord> days;
     days.reserve(journal.rowCount());
     const QString date = QStringLiteral("date");
     const QString level = QStringLiteral("level");
@@ -181,4 +200,69 @@ void LocalStore::loadForecast(Dataset& dataset, ForecastMap& map)
     for (dataset.first(); !dataset.eof(); dataset.next())
         map.append(dataset.fieldText(QStringLiteral("date")),
                    dataset.fieldInt(QStringLiteral("level")));
+}
+
+namespace {
+
+int columnNamed(sqlite3_stmt* stmt, const char* name)
+{
+    for (int c = 0; c < sqlite3_column_count(stmt); ++c)
+        if (sqlite3_stricmp(sqlite3_column_name(stmt, c), name) == 0)
+            return c;
+    return -1;
+}
+
+std::int32_t levelAt(sqlite3_stmt* stmt, int column)
+{
+    if (column < 0 || sqlite3_column_type(stmt, column) == SQLITE_NULL)
+        return JournalDay::NoLevel;
+    // Levels are whole numbers; anything else reads as SQLite turns it into one.
+    const sqlite3_int64 value = sqlite3_column_int64(stmt, column);
+    return std::int32_t(std::clamp<sqlite3_int64>(value, INT32_MIN + 1, INT32_MAX));
+}
+
+JournalDay::Mark markAt(sqlite3_stmt* stmt, int column)
+{
+    if (column < 0)
+        return JournalDay::Clear;
+    switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_NULL:
+        return JournalDay::Clear;
+    case SQLITE_INTEGER: {
+        const sqlite3_int64 value = sqlite3_column_int64(stmt, column);
+        return value == 0 ? JournalDay::Clear : value == 1 ? JournalDay::Marked : JournalDay::Other;
+    }
+    default:
+        return JournalDay::Other;
+    }
+}
+
+} // namespace
+
+JournalDays LocalStore::readJournal(SqliteConnection& connection)
+{
+    const QString sql = QStringLiteral("SELECT * FROM stat ORDER BY date DESC;");
+    sqlite3* db = connection.handle();
+    SqliteStatement stmt;
+    if (stmt.prepare(db, sql) != SQLITE_OK)
+        throw AppError(QStringLiteral("Error executing SQL") + sqliteErrorDetail(db, sql));
+    const int date = columnNamed(stmt.get(), "date");
+    const int level = columnNamed(stmt.get(), "level");
+    const int mark = columnNamed(stmt.get(), "chkbox");
+
+    JournalDays journal;
+    // A table without dates shows no rows, as before.
+    if (date < 0)
+        return journal;
+    int rc;
+    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), date));
+        const QString dateText = QString::fromUtf8(text, sqlite3_column_bytes(stmt.get(), date));
+        journal.days.push_back(
+            {journal.keyOf(dateText), levelAt(stmt.get(), level), markAt(stmt.get(), mark)});
+    }
+    if (rc != SQLITE_DONE)
+        throw AppError(QStringLiteral("Could not retrieve data") +
+                       sqliteErrorDetail(db, stmt.expandedText(sql)));
+    return journal;
 }

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "store/journaldays.h"
+
 #include <QList>
 #include <QString>
 #include <QVariant>
+#include <utility>
 
 class Dataset;
 class ForecastMap;
@@ -10,18 +13,18 @@ class SqliteConnection;
 class StoreExecutor;
 
 // One journal row as the file exchange and the backups carry it.
-struct JournalDay
+struct JournalRecord
 {
     QString date;  // "YYYY-MM-DD"
     QString level; // as stored: a whole number 0..100
     bool marked = false;
-    bool operator==(const JournalDay&) const = default;
+    bool operator==(const JournalRecord&) const = default;
 };
 
 // The three tables of bl.db as rows, for a restore.
 struct StoreContents
 {
-    QList<JournalDay> journal;
+    QList<JournalRecord> journal;
     QList<QStringList> forecast; // date, level
     QList<QStringList> user;     // birthday, gender, compatible
 };
@@ -41,10 +44,13 @@ public:
     void deleteMarkedDays();
     // Stores each day (replacing a day of the same date, keeping the day's
     // own mark) in one transaction: all of them or none.
-    void storeDays(const QList<JournalDay>& days);
+    void storeDays(const QList<JournalRecord>& days);
     // Replaces the journal, the forecast and the account row with the given
     // ones in one transaction.
     void replaceContents(const StoreContents& contents);
+    // Marks the days of the dates, all in one transaction; a date that is not
+    // in the journal marks nothing.
+    void markDays(const QStringList& dates);
 
     // The account.
     void replaceAccount(const QString& birthday);
@@ -57,14 +63,16 @@ public:
 
     // The forecast.
     void storeForecastDay(const QString& date, const QVariant& level);
+    // A whole answer's days in one transaction: all of them, or none on failure.
+    void storeForecastDays(const QList<std::pair<QString, int>>& days);
 
     // The datasets the window shows, (re)opened in one step each.
-    static void openJournal(Dataset& dataset);
+    // The whole journal, newest first.
+    static JournalDays readJournal(SqliteConnection& connection);
     static void openAccount(Dataset& dataset);
     static void openForecast(Dataset& dataset);
-    static int unusualDayCount(SqliteConnection& connection);
     // The whole journal, oldest day first.
-    static QList<JournalDay> journalDays(SqliteConnection& connection);
+    static QList<JournalRecord> journalDays(SqliteConnection& connection);
     // The birth date text of the account row; a null text without an account.
     static QString birthday(SqliteConnection& connection);
     // Reopens the dataset over table forecast and refills the map from it.

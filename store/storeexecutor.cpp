@@ -42,19 +42,33 @@ void StoreExecutor::open(const QString& path)
 
 void StoreExecutor::execute(const QString& statement, const QVariantList& parameters)
 {
-    sqlite3* db = connection();
     SqliteStatement stmt;
-    if (stmt.prepare(db, statement) != SQLITE_OK)
+    prepare(stmt, statement);
+    run(stmt, statement, parameters);
+}
+
+void StoreExecutor::prepare(SqliteStatement& compiled, const QString& statement)
+{
+    sqlite3* db = connection();
+    if (compiled.prepare(db, statement) != SQLITE_OK)
         throw AppError(QStringLiteral("Error executing SQL") + sqliteErrorDetail(db, statement));
-    if (!stmt)
+    if (!compiled)
         throw AppError(QStringLiteral("Could not prepare SQL statement"));
-    stmt.bind(parameters);
-    const int rc = sqlite3_step(stmt.get());
+}
+
+void StoreExecutor::run(SqliteStatement& compiled, const QString& statement,
+                        const QVariantList& parameters)
+{
+    sqlite3* db = connection();
+    sqlite3_reset(compiled.get());
+    sqlite3_clear_bindings(compiled.get());
+    compiled.bind(parameters);
+    const int rc = sqlite3_step(compiled.get());
     if (rc == SQLITE_ROW)
         throw AppError(QStringLiteral("Error executing SQL statement"));
     if (rc != SQLITE_DONE)
         throw AppError(QStringLiteral("Error executing SQL statement") +
-                       sqliteErrorDetail(db, stmt.expandedText(statement)));
+                       sqliteErrorDetail(db, compiled.expandedText(statement)));
 }
 
 bool StoreExecutor::tableExists(const QString& name)

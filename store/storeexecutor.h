@@ -4,6 +4,7 @@
 #include <QVariantList>
 
 struct sqlite3;
+class SqliteStatement;
 
 // The direct statement executor: every change of bl.db goes through it, one
 // short transaction at a time, on a connection of its own.
@@ -20,6 +21,10 @@ public:
     // Runs the first statement of the text to completion; values from outside
     // the program come as bound parameters ('?' placeholders).
     void execute(const QString& statement, const QVariantList& parameters = {});
+    // A statement compiled once and run many times in one batch; the text is
+    // what an error names.
+    void prepare(SqliteStatement& compiled, const QString& statement);
+    void run(SqliteStatement& compiled, const QString& statement, const QVariantList& parameters);
     bool tableExists(const QString& name);
     void begin();
     void commit();

@@ -26,11 +26,11 @@ constexpr double kPeriod = 28;
 
 // Days of a cycle with a little noise, oldest first; every `every`-th day
 // from `first` on, `count` of them, the levels the dialog can enter.
-QList<JournalDay> cycleJournal(const QDate& birth, int first, int every, int count)
+QList<JournalRecord> cycleJournal(const QDate& birth, int first, int every, int count)
 {
     std::mt19937 engine(7);
     std::normal_distribution<double> noise(0, 18);
-    QList<JournalDay> days;
+    QList<JournalRecord> days;
     for (int i = 0; i < count; ++i) {
         const int t = first + i * every;
         const double level = Theory::theoryLevel(t, kPeriod) + noise(engine);
@@ -51,7 +51,7 @@ QList<std::pair<QDate, int>> forecastOf(const QDate& birth)
     return forecast;
 }
 
-void saveChart(const QList<JournalDay>& days, const QDate& birth, const QString& path)
+void saveChart(const QList<JournalRecord>& days, const QDate& birth, const QString& path)
 {
     JournalChartDialog dialog(days, birth, forecastOf(birth));
     dialog.show();

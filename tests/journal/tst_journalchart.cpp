@@ -15,10 +15,10 @@ namespace {
 const QDateTime kBirthday(QDate(1950, 3, 1), QTime(7, 30, 0));
 
 // A journal drawn from a cycle (or at random), oldest day first, as the store reads it.
-QList<JournalDay> journalOf(Synthetic::Kind kind, int unusual, double period, unsigned seed)
+QList<JournalRecord> journalOf(Synthetic::Kind kind, int unusual, double period, unsigned seed)
 {
     const int age = int(kBirthday.date().daysTo(QDate::currentDate()));
-    QList<JournalDay> days;
+    QList<JournalRecord> days;
     for (const Theory::Sample& s : Synthetic::journal(kind, unusual, period, seed, age))
         days.append(
             {DayText::format(kBirthday.date().addDays(s.t)), QString::number(s.level), false});
@@ -67,7 +67,7 @@ void TestJournalChart::localFitEqualsTheServers()
     QFETCH(int, unusual);
     QFETCH(double, period);
     QFETCH(unsigned, seed);
-    const QList<JournalDay> days = journalOf(Synthetic::Kind(kind), unusual, period, seed);
+    const QList<JournalRecord> days = journalOf(Synthetic::Kind(kind), unusual, period, seed);
     const QString account =
         QByteArray(QTest::currentDataTag()).toHex().leftJustified(32, '0').left(32).toUpper();
 
@@ -95,7 +95,7 @@ void TestJournalChart::localFitEqualsTheServers()
 
 void TestJournalChart::zoomPanAndWholeSpan()
 {
-    const QList<JournalDay> days = journalOf(Synthetic::Kind::Cycle, 30, 29.3, 3);
+    const QList<JournalRecord> days = journalOf(Synthetic::Kind::Cycle, 30, 29.3, 3);
     JournalChartDialog dialog(
         days, kBirthday.date(),
         {{QDate::currentDate().addDays(3), 90}, {QDate::currentDate().addDays(17), 10}});
@@ -144,7 +144,7 @@ void TestJournalChart::oneMarkPerPixel()
 {
     // Every day of a hundred years, each level in turn, every seventh marked.
     const QDate birth = QDate::currentDate().addDays(-36501);
-    QList<JournalDay> days;
+    QList<JournalRecord> days;
     for (int i = 1; i <= 36500; ++i)
         days.append({DayText::format(birth.addDays(i)), QString::number(i % 5 * 25), i % 7 == 0});
     JournalChart chart;

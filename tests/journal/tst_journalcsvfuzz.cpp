@@ -89,7 +89,7 @@ void TestJournalCsvFuzz::anyInputGivesSoundDays()
         const QByteArray bytes = randomInput(random);
         const JournalCsv::Reading reading = JournalCsv::read(bytes, birth, today);
         QSet<QString> dates;
-        for (const JournalDay& day : reading.days) {
+        for (const JournalRecord& day : reading.days) {
             const QDate date = DayText::parse(day.date);
             QVERIFY2(date.isValid() && date <= today && date > birth.date(), bytes.toHex());
             QVERIFY2(levels.contains(day.level), bytes.toHex());

@@ -125,7 +125,9 @@ private slots:
         QString error;
         try {
             if (insert.contains(QLatin1String("INTO stat"))) {
-                LocalStore::openJournal(query);
+                query.setSql(QStringLiteral("SELECT * FROM stat ORDER BY date DESC;"),
+                             QStringLiteral("stat"));
+                query.open();
                 query.fieldInt(QStringLiteral("level"));
                 query.fieldInt(QStringLiteral("chkbox"));
             } else if (insert.contains(QLatin1String("INTO user"))) {
@@ -152,7 +154,9 @@ private slots:
         db.connect();
         Dataset query;
         query.setConnection(&db);
-        LocalStore::openJournal(query);
+        query.setSql(QStringLiteral("SELECT * FROM stat ORDER BY date DESC;"),
+                     QStringLiteral("stat"));
+        query.open();
         QVERIFY(query.fieldIsNull(QStringLiteral("chkbox")));
         QVERIFY(!query.fieldIsNull(QStringLiteral("level")));
         QCOMPARE(query.fieldText(QStringLiteral("level")), QString());

@@ -26,6 +26,9 @@ TfmMain& MainWindowFixture::open(const ProgramPaths& paths)
     if (!QTest::qWaitForWindowExposed(m_window.get()) ||
         !QTest::qWaitForWindowActive(m_window.get()))
         QTest::qFail("the main window was not shown active", __FILE__, __LINE__);
+    // The journal is read right after the first frame; tests start from there.
+    if (!QTest::qWaitFor([&] { return !m_window->journalPending(); }))
+        QTest::qFail("the journal was not read after the first frame", __FILE__, __LINE__);
     return *m_window;
 }
 

@@ -1,0 +1,178 @@
+// The journal's actions in-process, on the real main window over a real
+// bl.db of 0 to 100,000 days: a day added, a mark clicked, the marked days
+// deleted, a marking answer naming 9,000 days and a forecast answer of 1,000
+// lines, each with the events it leaves for the window to handle.
+#include "app/application.h"
+#include "app/tfmmain.h"
+#include "bench/benchjournal.h"
+#include "ui_tfmmain.h"
+#include "widgets/messages.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <unistd.h>
+
+namespace {
+
+double cpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+struct Figure
+{
+    double cpu;
+    double wall;
+};
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// Runs prepare (untimed) and then the action (timed, with the events it
+// posts), the given number of rounds; the medians of CPU and wall time.
+Figure measure(int rounds, const std::function<void(int)>& prepare,
+               const std::function<void(int)>& action)
+{
+    std::vector<double> cpu, wall;
+    for (int round = 0; round < rounds; ++round) {
+        prepare(round);
+        QCoreApplication::processEvents();
+        const double cpuStart = cpuMs();
+        QElapsedTimer timer;
+        timer.start();
+        action(round);
+        QCoreApplication::processEvents();
+        wall.push_back(double(timer.nsecsElapsed()) / 1e6);
+        cpu.push_back(cpuMs() - cpuStart);
+    }
+    return {median(cpu), median(wall)};
+}
+
+QString markingBody(int days)
+{
+    QString body = QStringLiteral("RESULT=70\n");
+    for (const QString& date : BenchJournal::newestDates(days))
+        body += date + QStringLiteral(" 0.93\n");
+    body.chop(1);
+    return body;
+}
+
+QString forecastBody(int lines)
+{
+    QStringList entries;
+    for (int i = 0; i < lines; ++i)
+        entries << QStringLiteral("%1;%2")
+                       .arg(QDate(2031, 1, 1).addDays(i).toString(QStringLiteral("yyyy-MM-dd")))
+                       .arg(i % 101);
+    return QStringLiteral("RESULT=") + entries.join(QLatin1Char('\n'));
+}
+
+// Resident memory now, from /proc/self/statm.
+double residentMiB()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1 << 20) : 0;
+}
+
+void report(const char* what, int days, const Figure& f)
+{
+    std::printf("| %-34s | %7d | %8.1f | %8.1f |\n", what, days, f.cpu, f.wall);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    SelvaneApplication app(argc, argv);
+    int messages = 0;
+    Messages::setSink([&](Messages::Kind, const QString& text) {
+        ++messages;
+        std::fprintf(stderr, "message: %s\n", qPrintable(text));
+        return true;
+    });
+
+    std::printf("| Action | Days | CPU ms (median) | Wall ms (median) |\n|---|---:|---:|---:|\n");
+    for (const int days : {0, 10000, 36500, 100000}) {
+        QTemporaryDir dir;
+        if (!BenchJournal::seed(dir.path(), days, false)) {
+            std::fprintf(stderr, "cannot seed %s\n", qPrintable(dir.path()));
+            return 1;
+        }
+        QFile settings(dir.filePath(QStringLiteral("selvane.ini")));
+        if (!settings.open(QIODevice::WriteOnly) || settings.write("[Settings]\r\nAgree=1\r\n") < 0)
+            return 1;
+        settings.close();
+        TfmMain window(ProgramPaths::forFolder(dir.path() + QLatin1Char('/')));
+        window.show();
+        window.form()->PageControl1->setCurrentIndex(2);
+        QCoreApplication::processEvents();
+        QTableView* grid = window.form()->Grid1;
+        const int rounds = 7;
+
+        report("add a day", days,
+               measure(
+                   rounds, [](int) {},
+                   [&](int round) {
+                       window.addDay(BenchJournal::newestDay().addDays(10 + round), 100);
+                   }));
+        report("mark click", days,
+               measure(
+                   rounds,
+                   [&](int round) { grid->setCurrentIndex(grid->model()->index(round + 20, 2)); },
+                   [&](int round) {
+                       window.Grid1DBTableView1Column3PropertiesEditValueChanged(round + 20);
+                   }));
+        report("«Удалить» (one marked day)", days,
+               measure(
+                   rounds,
+                   [&](int) {
+                       if (grid->model()->rowCount() > 30 &&
+                           grid->model()->index(30, 2).data(Qt::CheckStateRole) != Qt::Checked)
+                           window.Grid1DBTableView1Column3PropertiesEditValueChanged(30);
+                   },
+                   [&](int) { window.btDelCheckedClick(); }));
+        const int named = std::min(days, 9000);
+        const QString marking = markingBody(9000);
+        report(qPrintable(
+                   QStringLiteral("marking answer, 9,000 dates (%1 in the journal)").arg(named)),
+               days,
+               measure(
+                   3,
+                   [&](int) {
+                       window.store().execute(QStringLiteral("UPDATE stat SET chkbox=0;"));
+                       window.RefreshJournal();
+                   },
+                   [&](int) { window.markingAnswer(marking); }));
+        const QString forecast = forecastBody(1000);
+        report("forecast answer, 1,000 lines", days,
+               measure(
+                   5, [](int) {}, [&](int) { window.forecastAnswer(forecast); }));
+        report("re-read everything", days,
+               measure(
+                   3, [](int) {}, [&](int) { window.RefreshJournal(); }));
+        std::printf("| resident memory after these, MiB | %7d | %8.1f | |\n", days, residentMiB());
+    }
+    if (messages) {
+        std::fprintf(stderr, "%d messages were shown: the figures are not the normal path\n",
+                     messages);
+        return 1;
+    }
+    return 0;
+}
