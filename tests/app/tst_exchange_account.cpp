@@ -197,7 +197,7 @@ void TestExchangeAccount::createAnswer()
     QCOMPARE(w->messages().size(), errors.size());
     // The next start shows the birth date the server keeps.
     w->open();
-    QCOMPARE(w->ui()->edBD->dateTime(), shownBirth);
+    QCOMPARE(w->ui()->edBD->dateTime(), DateTimeText::calendarDateTime(shownBirth));
 }
 
 void TestExchangeAccount::removal_data()

@@ -423,7 +423,9 @@ void TestServerHostile::fileSizeLimitGivesTheErrorPage()
         rlimit previous{};
         ::getrlimit(RLIMIT_FSIZE, &previous);
         rlimit limited = previous;
-        limited.rlim_cur = rlim_t(QFileInfo(path).size() + 16 * 1024);
+        // Room for the database, its 32 KiB shared-memory index and a little
+        // log, but not for the check's 5,000-day journal below.
+        limited.rlim_cur = rlim_t(QFileInfo(path).size() + 48 * 1024);
         const auto previousHandler = std::signal(SIGXFSZ, SIG_DFL);
         QVERIFY(::setrlimit(RLIMIT_FSIZE, &limited) == 0);
         const bool started = server.start();
