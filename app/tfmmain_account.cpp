@@ -109,8 +109,13 @@ void TfmMain::createAccountAnswer(const QString& body)
             m_local.setCompatible(percent);
         });
     }
+    // A restored journal can be a whole life's: one transaction for all of it.
+    QList<JournalRecord> days;
+    days.reserve(answer.journal.size());
     for (const Wire::DayLevel& day : answer.journal)
-        StoreStatDay(DayText::format(day.day), QString::number(day.level));
+        days.append({DayText::format(day.day), QString::number(day.level), false});
+    if (!days.isEmpty())
+        Messages::attempt([&] { m_local.storeDays(days); });
     if (answer.hasJournal)
         RefreshJournal();
     if (answer.faults.any())
