@@ -1,5 +1,5 @@
 // The regional date-time text: any text reads as a date-time or as none, in
-// locales of different digits, orders and day periods; what the formatters
+// locales of different digits, orders and day periods (of unequal lengths too); what the formatters
 // write reads back to the same value, and so does what a read found.
 #include "base/datetimetext.h"
 #include "base/apperror.h"
@@ -11,7 +11,7 @@ namespace {
 
 const char* const kLocales[] = {"C",     "ru_RU", "en_US", "de_DE", "fr_FR", "ja_JP",
                                 "ar_EG", "fa_IR", "hi_IN", "ko_KR", "zh_CN", "he_IL",
-                                "th_TH", "bn_BD", "my_MM", "en_GB"};
+                                "th_TH", "bn_BD", "ee_GH", "ms_MY", "as_IN", "sq_AL"};
 
 } // namespace
 
