@@ -67,10 +67,39 @@ QDate readLocalDate(const QString& text, const QLocale& locale)
     return {};
 }
 
+// Whether the format has an AM/PM field (an unquoted 'a' or 'A').
+bool hasDayPeriod(const QString& format)
+{
+    bool quoted = false;
+    for (const QChar c : format) {
+        if (c == QLatin1Char('\''))
+            quoted = !quoted;
+        else if (!quoted && (c == QLatin1Char('a') || c == QLatin1Char('A')))
+            return true;
+    }
+    return false;
+}
+
+// Qt 6.4's reader, having matched the shorter of a locale's AM/PM texts,
+// copies from it as many characters as it took from the text (up to the longer
+// one's length): a read past its end. A locale whose two texts differ in
+// length has its date-time form read by nothing, so its values that carry a
+// time are written in the fallback form.
+bool dayPeriodReadable(const QLocale& locale)
+{
+    const QString am = locale.amText();
+    const QString pm = locale.pmText();
+    return am.size() == pm.size() && am.toUpper().size() == pm.toUpper().size() &&
+           am.toLower().size() == pm.toLower().size() && am.toUpper().size() == am.size() &&
+           am.toLower().size() == am.size();
+}
+
 QDateTime readLocalDateTime(const QString& text, const QLocale& locale)
 {
     if (const QDate date = readLocalDate(text, locale); date.isValid())
         return calendarDateTime(date);
+    if (hasDayPeriod(longTimeFormat(locale)) && !dayPeriodReadable(locale))
+        return {};
     for (const Form& form : forms(locale)) {
         const QDateTime value =
             readDateTimeFields(text, form.date + QLatin1Char(' ') + form.time, locale);

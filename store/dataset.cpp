@@ -159,7 +159,9 @@ QString Dataset::text(int row, const QString& field) const
 int textToInt(const QString& text, const QString& where)
 {
     bool ok = false;
-    const int value = text.trimmed().toInt(&ok);
+    // Qt reads a number up to a NUL character and ignores the rest: "48\0x" is no number.
+    const QString trimmed = text.trimmed();
+    const int value = trimmed.contains(QChar(u'\0')) ? 0 : trimmed.toInt(&ok);
     if (!ok) {
         QString message = QStringLiteral("'%1' is not a valid integer value").arg(text);
         if (!where.isEmpty())

@@ -1,0 +1,42 @@
+// The journal text: any text reads as days or as a Russian error naming the
+// first entry, never both; the journal the program writes, the server reads
+// back to the same days in the order sent.
+#include "base/daytext.h"
+#include "exchange/wirerequests.h"
+#include "exchange/wireserver.h"
+#include "fuzzinput.h"
+
+#include <QSet>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const QString text = QString::fromUtf8(bytesOf(data, size));
+    const Wire::ParsedJournal parsed = Wire::parseJournalText(text);
+    FUZZ_EXPECT(parsed.ok() || parsed.days.isEmpty());
+    FUZZ_EXPECT(parsed.ok() || parsed.error.startsWith(QStringLiteral("Журнал не читается")));
+    if (parsed.ok() && !parsed.days.isEmpty()) {
+        // Written again from what was read, it reads the same.
+        QList<Wire::JournalDay> rows;
+        for (const Wire::DayLevel& day : parsed.days)
+            rows.append({DayText::format(day.day), QString::number(day.level)});
+        FUZZ_EXPECT(Wire::parseJournalText(Wire::journalText(rows)).days == parsed.days);
+    }
+
+    FuzzInput input(data, size);
+    QList<Wire::JournalDay> rows;
+    QList<Wire::DayLevel> days;
+    QSet<QDate> seen;
+    for (int n = input.byte(); n > 0; --n) {
+        const QDate day = input.day();
+        if (seen.contains(day))
+            continue;
+        seen.insert(day);
+        const int level = input.number(101);
+        rows.append({DayText::format(day), QString::number(level)});
+        days.append({day, level});
+    }
+    const Wire::ParsedJournal sent = Wire::parseJournalText(Wire::journalText(rows));
+    FUZZ_EXPECT(sent.ok());
+    FUZZ_EXPECT(sent.days == days);
+    return 0;
+}
