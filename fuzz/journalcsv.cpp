@@ -1,0 +1,84 @@
+// The journal CSV file: any bytes read to days, refused lines and a failure
+// that agree with each other; the days read, written by the program and read
+// again, are the same days; days the program writes, as the file or as a
+// spreadsheet's ';' file with DD.MM.YYYY dates, read back unchanged.
+#include "journal/journalcsv.h"
+#include "base/daytext.h"
+#include "fuzzinput.h"
+#include "identity/cp1251.h"
+
+#include <QSet>
+
+namespace {
+
+const QDateTime kBirth(QDate(1900, 1, 1), QTime(12, 0));
+const QDate kToday(2099, 12, 31);
+
+// What holds of any reading, whatever the bytes.
+void checkReading(const JournalCsv::Reading& reading)
+{
+    FUZZ_EXPECT(reading.failure.isEmpty() == !reading.days.isEmpty());
+    int line = 0;
+    for (const JournalCsv::Refusal& refusal : reading.refused) {
+        FUZZ_EXPECT(refusal.line > line);
+        FUZZ_EXPECT(!refusal.reason.isEmpty());
+        line = refusal.line;
+    }
+    QSet<QString> dates;
+    for (const JournalRecord& day : reading.days) {
+        const QDate date = DayText::parse(day.date);
+        FUZZ_EXPECT(date > kBirth.date() && date <= kToday);
+        FUZZ_EXPECT(DayText::format(date) == day.date);
+        FUZZ_EXPECT(!dates.contains(day.date));
+        dates.insert(day.date);
+    }
+}
+
+// The days as a spreadsheet of this locale saves them. The text is ASCII, so
+// the Windows-1251 reading is left to the seeds and the fuzzer's own bytes.
+QByteArray spreadsheet(const QList<JournalRecord>& days)
+{
+    QString text = QStringLiteral("Date;Level;Mark\r\n");
+    for (const JournalRecord& day : days) {
+        text += DayText::parse(day.date).toString(QStringLiteral("dd.MM.yyyy")) + u';' + day.level +
+                u';' + (day.marked ? u'1' : u'0') + QStringLiteral("\r\n");
+    }
+    return Cp1251::encode(text);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const JournalCsv::Reading reading = JournalCsv::read(bytesOf(data, size), kBirth, kToday);
+    checkReading(reading);
+    if (!reading.days.isEmpty()) {
+        const JournalCsv::Reading again =
+            JournalCsv::read(JournalCsv::write(reading.days), kBirth, kToday);
+        FUZZ_EXPECT(again.refused.isEmpty());
+        FUZZ_EXPECT(again.days == reading.days);
+    }
+
+    FuzzInput input(data, size);
+    static const QStringList levels = {QStringLiteral("0"), QStringLiteral("25"),
+                                       QStringLiteral("50"), QStringLiteral("75"),
+                                       QStringLiteral("100")};
+    QList<JournalRecord> days;
+    QSet<QDate> seen;
+    for (int n = input.byte(); n > 0; --n) {
+        const QDate day = input.day();
+        if (day == kBirth.date() || seen.contains(day))
+            continue;
+        seen.insert(day);
+        const std::uint8_t choice = input.byte();
+        days.append({DayText::format(day), levels[choice % 5], (choice & 0x80) != 0});
+    }
+    for (const QByteArray& file :
+         {JournalCsv::write(days), spreadsheet(days), "\xEF\xBB\xBF" + JournalCsv::write(days)}) {
+        const JournalCsv::Reading back = JournalCsv::read(file, kBirth, kToday);
+        checkReading(back);
+        FUZZ_EXPECT(back.refused.isEmpty());
+        FUZZ_EXPECT(back.days == days);
+    }
+    return 0;
+}
