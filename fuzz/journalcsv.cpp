@@ -34,11 +34,11 @@ void checkReading(const JournalCsv::Reading& reading)
     }
 }
 
-// The days as a spreadsheet of this locale saves them. The text is ASCII, so
-// the Windows-1251 reading is left to the seeds and the fuzzer's own bytes.
+// The days as a Russian spreadsheet saves them: Windows-1251, ';' between
+// fields, DD.MM.YYYY dates under Russian headings.
 QByteArray spreadsheet(const QList<JournalRecord>& days)
 {
-    QString text = QStringLiteral("Date;Level;Mark\r\n");
+    QString text = QStringLiteral("Дата;Уровень;Отметка\r\n");
     for (const JournalRecord& day : days) {
         text += DayText::parse(day.date).toString(QStringLiteral("dd.MM.yyyy")) + u';' + day.level +
                 u';' + (day.marked ? u'1' : u'0') + QStringLiteral("\r\n");

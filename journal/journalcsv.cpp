@@ -117,9 +117,13 @@ QDate parseDay(const QString& text)
     return QDate::fromString(text, QStringLiteral("dd.MM.yyyy"));
 }
 
+// The program writes "date"; a person who made the file in a spreadsheet with
+// Russian headings starts it with "Дата".
 bool isHeader(const QStringList& fields)
 {
-    return fields.value(0).trimmed().compare(QLatin1String("date"), Qt::CaseInsensitive) == 0;
+    const QString first = fields.value(0).trimmed();
+    return first.compare(QLatin1String("date"), Qt::CaseInsensitive) == 0
+        || first.compare(QStringLiteral("дата"), Qt::CaseInsensitive) == 0;
 }
 
 QString plural(int n, const char* one, const char* few, const char* many)

@@ -109,6 +109,11 @@ void TestJournalData::importCsv_data()
                       "date,level,mark\r\n2014-06-07,100,0\r\n")
         << QStringList{"2014-06-07|100|0", kept}
         << "добавить 1 день, заменить 0, пропустить 0 строк с ошибками?";
+    QTest::newRow("Russian headings, Windows-1251")
+        << QByteArray("\xC4\xE0\xF2\xE0;\xD3\xF0\xEE\xE2\xE5\xED\xFC;\xCE\xF2\xEC\xE5\xF2\xEA\xE0\r\n"
+                      "05.05.2015;75;1\r\n")
+        << QStringList{"2015-05-05|75|1", kept}
+        << "добавить 1 день, заменить 0, пропустить 0 строк с ошибками?";
     QTest::newRow("bad dates")
         << QByteArray("date,level,mark\n2012-02-30,0,0\n" + tomorrow +
                       ",0,0\n1990-05-10,0,0\n1990-05-09,0,0\n1990-05-11,0,0\n")
