@@ -1,6 +1,9 @@
+// SPDX-FileCopyrightText: 2026 The Selvane developers
+// SPDX-License-Identifier: MIT
+
 #include "app/commandline.h"
 
-#include "app/programpaths.h"
+#include "app/settings/programpaths.h"
 #include "base/apperror.h"
 #include "base/datetimetext.h"
 #include "journal/journalcsv.h"

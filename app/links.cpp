@@ -1,6 +1,9 @@
+// SPDX-FileCopyrightText: 2026 The Selvane developers
+// SPDX-License-Identifier: MIT
+
 #include "app/links.h"
 
-#include "exchange/wiretypes.h"
+#include "wire/wiretypes.h"
 
 #include <QDesktopServices>
 #include <QUrl>

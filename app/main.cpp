@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Selvane developers
+// SPDX-License-Identifier: MIT
+
 #include "app/application.h"
 #include "app/commandline.h"
 #include "app/tfmmain.h"

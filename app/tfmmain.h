@@ -1,7 +1,10 @@
+// SPDX-FileCopyrightText: 2026 The Selvane developers
+// SPDX-License-Identifier: MIT
+
 #pragma once
 
-#include "app/programpaths.h"
-#include "app/settingsfile.h"
+#include "app/settings/programpaths.h"
+#include "app/settings/settingsfile.h"
 #include "store/dataset.h"
 #include "store/forecastmap.h"
 #include "store/localstore.h"

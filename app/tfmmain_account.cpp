@@ -1,12 +1,15 @@
+// SPDX-FileCopyrightText: 2026 The Selvane developers
+// SPDX-License-Identifier: MIT
+
 // The account page: creating the account on the exchange server from the
 // birth date, removing it with every local day, and the server's answer.
 #include "app/tfmmain.h"
 #include "base/apperror.h"
 #include "base/datetimetext.h"
 #include "base/daytext.h"
-#include "exchange/wireanswers.h"
-#include "exchange/wirerequests.h"
-#include "exchange/wiretypes.h"
+#include "wire/wireanswers.h"
+#include "wire/wirerequests.h"
+#include "wire/wiretypes.h"
 #include "identity/accountkey.h"
 #include "store/backup.h"
 #include "store/localstore.h"

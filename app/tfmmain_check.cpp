@@ -1,11 +1,14 @@
+// SPDX-FileCopyrightText: 2026 The Selvane developers
+// SPDX-License-Identifier: MIT
+
 // The statistics page's server checks: how well the journal fits the theory,
 // and which of its days fit worst.
 #include "app/tfmmain.h"
 #include "base/apperror.h"
 #include "base/daytext.h"
-#include "exchange/wireanswers.h"
-#include "exchange/wirerequests.h"
-#include "exchange/wiretypes.h"
+#include "wire/wireanswers.h"
+#include "wire/wirerequests.h"
+#include "wire/wiretypes.h"
 #include "identity/accountkey.h"
 #include "journal/journalmodel.h"
 #include "ui_tfmmain.h"
@@ -22,7 +25,7 @@ QString TfmMain::journalText()
     // Every row as the journal list holds it, newest first; the user's current
     // row stays where it is.
     ensureJournalRead();
-    QList<Wire::JournalDay> days;
+    QList<Wire::JournalEntry> days;
     days.reserve(m_journalModel->rowCount());
     for (int row = 0; row < m_journalModel->rowCount(); ++row)
         days.append({m_journalModel->dateText(row), m_journalModel->levelText(row)});

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Selvane developers
+// SPDX-License-Identifier: MIT
+
 // The journal's chart, files and copies: the grid's context menu, the chart
 // (also on a double-click of the compatibility bar), the CSV export and
 // import, and the backups of bl.db with their restore.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Selvane developers
+// SPDX-License-Identifier: MIT
+
 // The main window's side of the exchange: issuing a request, the common
 // handling of every answer and its dispatch, the update notice.
 #include "app/tfmmain.h"
@@ -5,10 +8,10 @@
 #include "base/apperror.h"
 #include "exchange/failuretext.h"
 #include "exchange/httpclient.h"
-#include "exchange/productpage.h"
-#include "exchange/wireanswers.h"
-#include "exchange/wiretypes.h"
-#include "identity/cp1251.h"
+#include "wire/versionmark.h"
+#include "wire/wireanswers.h"
+#include "wire/wiretypes.h"
+#include "encoding/cp1251.h"
 #include "store/localstore.h"
 #include "ui_tfmmain.h"
 #include "widgets/messages.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Selvane developers
+// SPDX-License-Identifier: MIT
+
 // The forecast page of the main window: the calendar's luck styles from the
 // stored forecast, its birth-date limit, the navigation menu and the reload.
 #include "app/tfmmain.h"
@@ -6,9 +9,9 @@
 #include "base/daytext.h"
 #include "calendar/forecastview.h"
 #include "calendar/mxdatetime.h"
-#include "exchange/wireanswers.h"
-#include "exchange/wirerequests.h"
-#include "exchange/wiretypes.h"
+#include "wire/wireanswers.h"
+#include "wire/wirerequests.h"
+#include "wire/wiretypes.h"
 #include "identity/accountkey.h"
 #include "store/localstore.h"
 #include "ui_tfmmain.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Selvane developers
+// SPDX-License-Identifier: MIT
+
 // The journal of the main window: the grid over the journal dataset, its
 // refresh, and the writes that add, mark and delete days.
 #include "app/tfmmain.h"

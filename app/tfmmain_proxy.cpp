@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Selvane developers
+// SPDX-License-Identifier: MIT
+
 // The proxy controls of the main window: they write the settings file only on
 // the user's own changes, and hand the settings in force to the transport.
 #include "widgets/messages.h"

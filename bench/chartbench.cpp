@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Selvane developers
+// SPDX-License-Identifier: MIT
+
 // Times a redraw of the journal's chart at 800 x 400 pixels, on one core:
 // a whole life of days zoomed out and zoomed in, against the floor of the
 // same chart with no day at all, measured in the same run.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Selvane developers
+// SPDX-License-Identifier: MIT
+
 // The journal's actions in-process, on the real main window over a real
 // bl.db of 0 to 100,000 days: a day added, a mark clicked, the marked days
 // deleted, a marking answer naming 9,000 days and a forecast answer of 1,000

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Selvane developers
+// SPDX-License-Identifier: MIT
+
 // Start-up to the first paint: the program's window on a bl.db of 0 to
 // 100,000 journal days (a forecast stored, so it opens on the forecast page)
 // against a floor window that shows one line of text, each started as a

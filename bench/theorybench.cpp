@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Selvane developers
+// SPDX-License-Identifier: MIT
+
 // Times the check of the theory: the best period and the cross-validated
 // percentage of a journal, on one core.
 #include "theory/periodscan.h"

@@ -1,9 +1,12 @@
+// SPDX-FileCopyrightText: 2026 The Selvane developers
+// SPDX-License-Identifier: MIT
+
 // Requests per second and latency of the real server under 64 concurrent
 // HTTP/1.0 clients on loopback, 1,000 different accounts: on its SQLite file,
 // on a PostgreSQL of its own, and as two instances on that PostgreSQL behind
 // HAProxy.
 #include "base/daytext.h"
-#include "exchange/wirerequests.h"
+#include "wire/wirerequests.h"
 #include "haproxy.h"
 #include "loadclient.h"
 #include "postgrescluster.h"
@@ -31,7 +34,7 @@ QString keyOf(int account)
 // Every day up to today, levels from a 29-day cycle in the account's phase.
 QString journalOf(int account, int days)
 {
-    QList<Wire::JournalDay> rows;
+    QList<Wire::JournalEntry> rows;
     const QDate today = QDate::currentDate();
     for (int i = 0; i < days; ++i) {
         const QDate day = today.addDays(-i);

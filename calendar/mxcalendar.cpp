@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Selvane developers
+// SPDX-License-Identifier: MIT
+
 #include "calendar/mxcalendar.h"
 #include "calendar/mxdateformat.h"
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Selvane developers
+// SPDX-License-Identifier: MIT
+
 // The appearance of the calendar: colours, options, texts, fonts, formats,
 // cursor and frame. Each write that changes something ends in the refresh,
 // except those that recolour their parts directly.

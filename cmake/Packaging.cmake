@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The Selvane developers
+# SPDX-License-Identifier: MIT
+
 # Install rules and the two Debian packages (`cpack -G DEB` in the build folder):
 #   selvane         the program, its menu entry and its icon
 #   selvane-server  the companion exchange server as a sandboxed system service

@@ -1,11 +1,14 @@
+// SPDX-FileCopyrightText: 2026 The Selvane developers
+// SPDX-License-Identifier: MIT
+
 // The client's answer reading: any page is cut and read by the four grammars
 // without fault; what the server writes, the client reads back to the same
 // values with nothing skipped.
 #include "base/apperror.h"
-#include "exchange/wireanswers.h"
-#include "exchange/wireserver.h"
+#include "wire/wireanswers.h"
+#include "wire/wireserver.h"
 #include "fuzzinput.h"
-#include "identity/cp1251.h"
+#include "encoding/cp1251.h"
 
 namespace {
 

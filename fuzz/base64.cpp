@@ -1,7 +1,10 @@
+// SPDX-FileCopyrightText: 2026 The Selvane developers
+// SPDX-License-Identifier: MIT
+
 // Base64: the lenient decoder takes any text; what the encoder wrote comes
 // back whole; a strict text decodes exactly as Qt's own strict decoder reads it.
-#include "identity/base64.h"
-#include "exchange/wireserver.h"
+#include "encoding/base64.h"
+#include "wire/wireserver.h"
 #include "fuzzinput.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

@@ -1,7 +1,10 @@
+// SPDX-FileCopyrightText: 2026 The Selvane developers
+// SPDX-License-Identifier: MIT
+
 // Windows-1251: every byte decodes to one character and encodes back to
 // itself; a text encodes to one byte a code point, and each character the set
 // has comes back as it was, the others as '?'.
-#include "identity/cp1251.h"
+#include "encoding/cp1251.h"
 #include "fuzzinput.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

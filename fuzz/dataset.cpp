@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Selvane developers
+// SPDX-License-Identifier: MIT
+
 // A stored whole number: any text is a number or the conversion error, and
 // exactly the texts of an optional sign and decimal digits within int are numbers.
 #include "store/dataset.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Selvane developers
+// SPDX-License-Identifier: MIT
+
 // The regional date-time text: any text reads as a date-time or as none, in
 // locales of different digits, orders and day periods (of unequal lengths too); what the formatters
 // write reads back to the same value, and so does what a read found.

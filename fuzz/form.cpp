@@ -1,10 +1,13 @@
+// SPDX-FileCopyrightText: 2026 The Selvane developers
+// SPDX-License-Identifier: MIT
+
 // The request body: any body splits and its fields decode or are refused
 // without fault; the bodies the program writes give the server back every value
 // as the program meant it (the text as Windows-1251 carries it).
-#include "exchange/wirerequests.h"
-#include "exchange/wireserver.h"
+#include "wire/wirerequests.h"
+#include "wire/wireserver.h"
 #include "fuzzinput.h"
-#include "identity/cp1251.h"
+#include "encoding/cp1251.h"
 
 namespace {
 

@@ -1,9 +1,12 @@
+// SPDX-FileCopyrightText: 2026 The Selvane developers
+// SPDX-License-Identifier: MIT
+
 // The settings file: any bytes read without fault; a write sets its key so that
 // a read gives the value back, and keeps what every other key read before.
-#include "app/inifile.h"
+#include "app/settings/inifile.h"
 #include "base/apperror.h"
 #include "fuzzinput.h"
-#include "identity/cp1251.h"
+#include "encoding/cp1251.h"
 
 #include <QFile>
 #include <QTemporaryDir>

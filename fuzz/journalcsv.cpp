@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Selvane developers
+// SPDX-License-Identifier: MIT
+
 // The journal CSV file: any bytes read to days, refused lines and a failure
 // that agree with each other; the days read, written by the program and read
 // again, are the same days; days the program writes, as the file or as a
@@ -5,7 +8,7 @@
 #include "journal/journalcsv.h"
 #include "base/daytext.h"
 #include "fuzzinput.h"
-#include "identity/cp1251.h"
+#include "encoding/cp1251.h"
 
 #include <QSet>
 

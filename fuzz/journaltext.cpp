@@ -1,9 +1,12 @@
+// SPDX-FileCopyrightText: 2026 The Selvane developers
+// SPDX-License-Identifier: MIT
+
 // The journal text: any text reads as days or as a Russian error naming the
 // first entry, never both; the journal the program writes, the server reads
 // back to the same days in the order sent.
 #include "base/daytext.h"
-#include "exchange/wirerequests.h"
-#include "exchange/wireserver.h"
+#include "wire/wirerequests.h"
+#include "wire/wireserver.h"
 #include "fuzzinput.h"
 
 #include <QSet>
@@ -16,14 +19,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_EXPECT(parsed.ok() || parsed.error.startsWith(QStringLiteral("Журнал не читается")));
     if (parsed.ok() && !parsed.days.isEmpty()) {
         // Written again from what was read, it reads the same.
-        QList<Wire::JournalDay> rows;
+        QList<Wire::JournalEntry> rows;
         for (const Wire::DayLevel& day : parsed.days)
             rows.append({DayText::format(day.day), QString::number(day.level)});
         FUZZ_EXPECT(Wire::parseJournalText(Wire::journalText(rows)).days == parsed.days);
     }
 
     FuzzInput input(data, size);
-    QList<Wire::JournalDay> rows;
+    QList<Wire::JournalEntry> rows;
     QList<Wire::DayLevel> days;
     QSet<QDate> seen;
     for (int n = input.byte(); n > 0; --n) {

@@ -1,11 +1,14 @@
+// SPDX-FileCopyrightText: 2026 The Selvane developers
+// SPDX-License-Identifier: MIT
+
 // The product page and versions: any page gives a version or none; the
 // server's page gives back the version it publishes; the comparison is a strict
 // order on four whole numbers and nothing is newer than a text that is not one.
-#include "exchange/productpage.h"
-#include "exchange/wiretypes.h"
+#include "wire/versionmark.h"
+#include "wire/wiretypes.h"
 #include "fuzzinput.h"
-#include "identity/cp1251.h"
-#include "server/productpage.h"
+#include "encoding/cp1251.h"
+#include "server/service/productpage.h"
 
 #include <array>
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Selvane developers
+// SPDX-License-Identifier: MIT
+
 // Runs a fuzz target's entry over files, as libFuzzer does when given files
 // instead of a corpus to grow: each corpus file and saved crash reproducer
 // once, with no fuzzing, so the normal build keeps every fixed fault fixed.

@@ -1,13 +1,16 @@
+// SPDX-FileCopyrightText: 2026 The Selvane developers
+// SPDX-License-Identifier: MIT
+
 // The server's request handling in-process, on a database of its own: any
 // request gets an answer page and never a database failure; a request the
 // server turns down (or that only reads) leaves the database byte for byte as
 // it was; an answer it gives passes the program's own reading of answers.
-#include "exchange/wireanswers.h"
+#include "wire/wireanswers.h"
 #include "fuzzinput.h"
-#include "identity/cp1251.h"
-#include "server/exchangeservice.h"
-#include "server/sqliteaccountstore.h"
-#include "server/storeperthread.h"
+#include "encoding/cp1251.h"
+#include "server/service/exchangeservice.h"
+#include "server/accounts/sqlite/sqliteaccountstore.h"
+#include "server/accounts/storeperthread.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,7 +1,10 @@
+// SPDX-FileCopyrightText: 2026 The Selvane developers
+// SPDX-License-Identifier: MIT
+
 // The server's stored journal: a value reads only when it is exactly what the
 // writer writes for the days it holds, anything else is refused with an
 // AppError; the days the writer stores read back the same, oldest first.
-#include "server/storedjournal.h"
+#include "server/accounts/storedjournal.h"
 #include "base/apperror.h"
 #include "fuzzinput.h"
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Selvane developers
+// SPDX-License-Identifier: MIT
+
 #pragma once
 
 // The Windows readers of the account key's pieces: plain C++ over the Win32

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Selvane developers
+// SPDX-License-Identifier: MIT
+
 #include "journal/daycheck.h"
 
 QString checkJournalDay(const QDate& day, const QDateTime& birth, const QDate& today)

@@ -1,8 +1,11 @@
+// SPDX-FileCopyrightText: 2026 The Selvane developers
+// SPDX-License-Identifier: MIT
+
 #include "journal/journalcsv.h"
 
 #include "base/apperror.h"
 #include "base/daytext.h"
-#include "identity/cp1251.h"
+#include "encoding/cp1251.h"
 #include "journal/daycheck.h"
 
 #include <QDir>

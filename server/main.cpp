@@ -1,13 +1,18 @@
+// SPDX-FileCopyrightText: 2026 The Selvane developers
+// SPDX-License-Identifier: MIT
+
 #include "base/apperror.h"
-#include "server/databaseaddress.h"
-#include "server/exchangeservice.h"
-#include "server/httpdaemon.h"
-#include "server/pgaccountstore.h"
+#include "server/accounts/databaseaddress.h"
+#include "server/service/exchangeservice.h"
+#include "server/http/httpdaemon.h"
+#include "server/accounts/postgres/pgaccountstore.h"
 #include "server/serveroptions.h"
-#include "server/sqliteaccountstore.h"
-#include "server/sqlitecheckpointer.h"
-#include "server/storeperthread.h"
-#include "server/workerpool.h"
+#include "server/accounts/sqlite/sqliteaccountstore.h"
+#include "server/accounts/sqlite/sqlitecheckpointer.h"
+#include "server/accounts/storeperthread.h"
+#include "server/service/requestlog.h"
+#include "server/service/requestrouter.h"
+#include "server/service/workerpool.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -31,40 +36,6 @@ sigset_t stopSignals()
     return set;
 }
 
-void writeLine(std::FILE* stream, const QByteArray& line)
-{
-    // One write per line keeps the lines of parallel requests apart.
-    std::fwrite(line.constData(), 1, std::size_t(line.size()), stream);
-    std::fflush(stream);
-}
-
-// A path as the log shows it: short, and with no byte that could break the
-// line or pass for another request's line.
-QByteArray printable(QByteArray text, qsizetype length = 200, bool blanks = false)
-{
-    text.truncate(length);
-    for (char& c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if ((u < 0x21 && !(blanks && u == 0x20)) || u > 0x7e)
-            c = '?';
-    }
-    return text;
-}
-
-void logRequest(const HttpRequest& request, const HttpResponse& response, const Reply& reply)
-{
-    using namespace std::chrono;
-    const auto elapsed = duration_cast<microseconds>(steady_clock::now() - request.started);
-    QByteArray line = QDateTime::currentDateTime().toString(Qt::ISODate).toLatin1() + ' ' +
-                      printable(request.method) + ' ' + printable(request.path) + ' ' +
-                      QByteArray::number(response.status) + ' ' +
-                      QByteArray::number(elapsed.count() / 1000.0, 'f', 1) + " ms";
-    if (!reply.account.isEmpty())
-        line += " uid=" + reply.account.toLatin1();
-    line += ' ' + reply.outcome + '\n';
-    writeLine(stderr, line);
-}
-
 // The first connection is tried at start so that a mistake shows at once; a
 // database that is not up yet only delays the requests that need it.
 std::unique_ptr<StorePerThread> postgresStores(const QString& database)
@@ -73,7 +44,7 @@ std::unique_ptr<StorePerThread> postgresStores(const QString& database)
     try {
         PgAccountStore(conninfo).connect();
     } catch (const AppError& error) {
-        writeLine(stderr, "selvane-server: " + error.message().toLocal8Bit() +
+        RequestLog::writeLine(stderr, "selvane-server: " + error.message().toLocal8Bit() +
                               "\nselvane-server: running on; each request tries the "
                               "database again\n");
     }
@@ -114,38 +85,13 @@ int serve(const ServerOptions& options)
     // Stopped before the daemon: every check still queued gets its answer
     // while the daemon can send it.
     WorkerPool checks(options.checkThreads, options.checkQueue);
-    HttpDaemon daemon(
-        settings,
-        [&service, &checks](HttpRequest request, HttpResponder respond) {
-            const auto send = [respond](const HttpRequest& request, const Reply& reply) {
-                const HttpResponse response{reply.status, reply.page, reply.contentType};
-                logRequest(request, response, reply);
-                respond(response);
-            };
-            if (request.bodyOverBudget && !request.bodyTooLarge)
-                return send(request, ExchangeService::bodiesOverBudget());
-            if (!request.bodyTooLarge && ExchangeService::isCheck(request.method, request.path)) {
-                auto shared = std::make_shared<HttpRequest>(std::move(request));
-                const bool queued = checks.tryPost([&service, shared, send] {
-                    send(*shared,
-                         service.handle(shared->method, shared->path, shared->body, false));
-                });
-                if (!queued)
-                    send(*shared, ExchangeService::checksQueueFull());
-                return;
-            }
-            send(request,
-                 service.handle(request.method, request.path, request.body, request.bodyTooLarge));
-        },
-        [](const QByteArray& line) {
-            writeLine(stderr, QDateTime::currentDateTime().toString(Qt::ISODate).toLatin1() + ' ' +
-                                  printable(line, 400, true) + '\n');
-        });
+    const RequestRouter router(service, checks);
+    HttpDaemon daemon(settings, router, RequestLog::note);
 
     const QString host = options.address.protocol() == QAbstractSocket::IPv6Protocol
                              ? QStringLiteral("[%1]").arg(options.address.toString())
                              : options.address.toString();
-    writeLine(stdout, QStringLiteral("selvane-server %1 listening on http://%2:%3/ database %4\n")
+    RequestLog::writeLine(stdout, QStringLiteral("selvane-server %1 listening on http://%2:%3/ database %4\n")
                           .arg(QCoreApplication::applicationVersion(), host)
                           .arg(daemon.port())
                           .arg(DatabaseAddress::shown(options.database))
@@ -154,7 +100,7 @@ int serve(const ServerOptions& options)
     const sigset_t set = stopSignals();
     int received = 0;
     sigwait(&set, &received);
-    writeLine(stderr, "selvane-server: stopping\n");
+    RequestLog::writeLine(stderr, "selvane-server: stopping\n");
     checks.stop();
     return 0;
 }
@@ -179,10 +125,10 @@ int main(int argc, char** argv)
     try {
         return serve(ServerCommandLine::read(parser));
     } catch (const UsageError& error) {
-        writeLine(stderr, "selvane-server: " + error.message().toLocal8Bit() + '\n');
+        RequestLog::writeLine(stderr, "selvane-server: " + error.message().toLocal8Bit() + '\n');
         return 2;
     } catch (const AppError& error) {
-        writeLine(stderr, "selvane-server: " + error.message().toLocal8Bit() + '\n');
+        RequestLog::writeLine(stderr, "selvane-server: " + error.message().toLocal8Bit() + '\n');
         return 1;
     }
 }

@@ -1,6 +1,9 @@
+// SPDX-FileCopyrightText: 2026 The Selvane developers
+// SPDX-License-Identifier: MIT
+
 #include "server/serveroptions.h"
 
-#include "server/databaseaddress.h"
+#include "server/accounts/databaseaddress.h"
 
 #include <QCommandLineParser>
 #include <QDir>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Selvane developers
+// SPDX-License-Identifier: MIT
+
 #include "store/localstore.h"
 
 #include "base/apperror.h"
@@ -5,7 +8,7 @@
 #include "store/forecastmap.h"
 #include "store/sqlitestatement.h"
 #include "store/storeexecutor.h"
-#include "store/transaction.h"
+#include "store/storetransaction.h"
 
 #include <algorithm>
 #include <sqlite3.h>
@@ -26,7 +29,7 @@ const QString markDay = QStringLiteral("UPDATE stat SET chkbox=1 WHERE date=?;")
 
 void LocalStore::storeDay(const QString& date, const QVariant& level)
 {
-    Transaction transaction(m_executor);
+    StoreTransaction transaction(m_executor);
     m_executor.execute(deleteDay, {date});
     m_executor.execute(insertDay, {date, level});
     transaction.commit();
@@ -34,7 +37,7 @@ void LocalStore::storeDay(const QString& date, const QVariant& level)
 
 void LocalStore::setMark(const QString& date, bool marked)
 {
-    Transaction transaction(m_executor);
+    StoreTransaction transaction(m_executor);
     m_executor.execute(QStringLiteral("UPDATE stat SET chkbox=? WHERE date=?;"),
                        {marked ? 1 : 0, date});
     transaction.commit();
@@ -42,7 +45,7 @@ void LocalStore::setMark(const QString& date, bool marked)
 
 void LocalStore::deleteMarkedDays()
 {
-    Transaction transaction(m_executor);
+    StoreTransaction transaction(m_executor);
     m_executor.execute(QStringLiteral("DELETE FROM stat WHERE chkbox=1;"));
     m_executor.execute(QStringLiteral("UPDATE user SET compatible = 0;"));
     transaction.commit();
@@ -50,7 +53,7 @@ void LocalStore::deleteMarkedDays()
 
 void LocalStore::storeDays(const QList<JournalRecord>& days)
 {
-    Transaction transaction(m_executor);
+    StoreTransaction transaction(m_executor);
     SqliteStatement remove;
     SqliteStatement insert;
     m_executor.prepare(remove, deleteDay);
@@ -64,7 +67,7 @@ void LocalStore::storeDays(const QList<JournalRecord>& days)
 
 void LocalStore::replaceContents(const StoreContents& contents)
 {
-    Transaction transaction(m_executor);
+    StoreTransaction transaction(m_executor);
     m_executor.execute(QStringLiteral("DELETE FROM stat;"));
     m_executor.execute(QStringLiteral("DELETE FROM user;"));
     m_executor.execute(dropForecast);
@@ -82,7 +85,7 @@ void LocalStore::replaceContents(const StoreContents& contents)
 
 void LocalStore::markDays(const QStringList& dates)
 {
-    Transaction transaction(m_executor);
+    StoreTransaction transaction(m_executor);
     SqliteStatement mark;
     m_executor.prepare(mark, markDay);
     for (const QString& date : dates)
@@ -92,7 +95,7 @@ void LocalStore::markDays(const QStringList& dates)
 
 void LocalStore::replaceAccount(const QString& birthday)
 {
-    Transaction transaction(m_executor);
+    StoreTransaction transaction(m_executor);
     m_executor.execute(QStringLiteral("DELETE FROM user;"));
     m_executor.execute(
         QStringLiteral("INSERT INTO user (birthday, gender, compatible) VALUES (?,0,0);"),
@@ -102,21 +105,21 @@ void LocalStore::replaceAccount(const QString& birthday)
 
 void LocalStore::setCompatible(const QVariant& percent)
 {
-    Transaction transaction(m_executor);
+    StoreTransaction transaction(m_executor);
     m_executor.execute(QStringLiteral("UPDATE user SET compatible=?;"), {percent});
     transaction.commit();
 }
 
 void LocalStore::setBirthday(const QString& birthday)
 {
-    Transaction transaction(m_executor);
+    StoreTransaction transaction(m_executor);
     m_executor.execute(QStringLiteral("UPDATE user SET birthday=?;"), {birthday});
     transaction.commit();
 }
 
 void LocalStore::setCompatibleDroppingForecast(const QVariant& percent)
 {
-    Transaction transaction(m_executor);
+    StoreTransaction transaction(m_executor);
     m_executor.execute(QStringLiteral("UPDATE user SET compatible=?;"), {percent});
     m_executor.execute(dropForecast);
     transaction.commit();
@@ -124,7 +127,7 @@ void LocalStore::setCompatibleDroppingForecast(const QVariant& percent)
 
 void LocalStore::deleteEverything()
 {
-    Transaction transaction(m_executor);
+    StoreTransaction transaction(m_executor);
     m_executor.execute(QStringLiteral("DELETE FROM stat;"));
     m_executor.execute(QStringLiteral("DELETE FROM user;"));
     m_executor.execute(dropForecast);
@@ -133,7 +136,7 @@ void LocalStore::deleteEverything()
 
 void LocalStore::storeForecastDay(const QString& date, const QVariant& level)
 {
-    Transaction transaction(m_executor);
+    StoreTransaction transaction(m_executor);
     m_executor.execute(deleteForecastDay, {date});
     m_executor.execute(insertForecastDay, {date, level});
     transaction.commit();
@@ -141,7 +144,7 @@ void LocalStore::storeForecastDay(const QString& date, const QVariant& level)
 
 void LocalStore::storeForecastDays(const QList<std::pair<QString, int>>& days)
 {
-    Transaction transaction(m_executor);
+    StoreTransaction transaction(m_executor);
     SqliteStatement remove;
     SqliteStatement insert;
     m_executor.prepare(remove, deleteForecastDay);

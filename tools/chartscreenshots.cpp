@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Selvane developers
+// SPDX-License-Identifier: MIT
+
 // Renders the journal's chart and the import's summary into PNG files for
 // the README:
 //   selvane_chartscreenshots <output folder>

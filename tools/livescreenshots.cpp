@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Selvane developers
+// SPDX-License-Identifier: MIT
+
 // Renders the program at work against a running exchange server, for the
 // README: the account just created, the journal after a check, the month's
 // forecast, and the update notice.

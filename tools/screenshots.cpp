@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Selvane developers
+// SPDX-License-Identifier: MIT
+
 // Renders each page of the main window into PNG files for the README:
 //   selvane_screenshots <output folder>
 // It works in a temporary program folder with a sample account, journal and

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Selvane developers
+// SPDX-License-Identifier: MIT
+
 // What the theory's percentage gives journals of known make: random levels,
 // days of a true cycle marked where it is clearly high or low, and days of a
 // true cycle spread evenly and marked only by which side of 50 it is on.

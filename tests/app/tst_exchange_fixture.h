@@ -1,8 +1,11 @@
+// SPDX-FileCopyrightText: 2026 The Selvane developers
+// SPDX-License-Identifier: MIT
+
 #pragma once
 
 #include "app/tfmmain.h"
 #include "exchange/httpclient.h"
-#include "exchange/wirerequests.h"
+#include "wire/wirerequests.h"
 #include "identity/accountkey.h"
 #include "mainwindowfixture.h"
 #include "mainwindowpage.h"

@@ -1,5 +1,8 @@
+// SPDX-FileCopyrightText: 2026 The Selvane developers
+// SPDX-License-Identifier: MIT
+
 #include "app/version.h"
-#include "identity/cp1251.h"
+#include "encoding/cp1251.h"
 #include "tst_exchange_fixture.h"
 
 #include <QNetworkReply>

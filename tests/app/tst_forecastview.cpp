@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Selvane developers
+// SPDX-License-Identifier: MIT
+
 // The forecast page: the calendar's settings, luck styles from the stored
 // forecast, the birth-date limit, the popup navigation and the reload.
 #include "app/tfmmain.h"

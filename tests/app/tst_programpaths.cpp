@@ -1,4 +1,7 @@
-#include "app/programpaths.h"
+// SPDX-FileCopyrightText: 2026 The Selvane developers
+// SPDX-License-Identifier: MIT
+
+#include "app/settings/programpaths.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,10 @@
+// SPDX-FileCopyrightText: 2026 The Selvane developers
+// SPDX-License-Identifier: MIT
+
 #include "app/tfmmain.h"
 #include "exchange/proxysettings.h"
-#include "identity/base64.h"
-#include "identity/cp1251.h"
+#include "encoding/base64.h"
+#include "encoding/cp1251.h"
 #include "mainwindowfixture.h"
 #include "testfiles.h"
 

@@ -1,7 +1,10 @@
-#include "app/settingsfile.h"
+// SPDX-FileCopyrightText: 2026 The Selvane developers
+// SPDX-License-Identifier: MIT
+
+#include "app/settings/settingsfile.h"
 #include "base/apperror.h"
 #include "filesizelimit.h"
-#include "identity/cp1251.h"
+#include "encoding/cp1251.h"
 #include "ordinaryuser.h"
 #include "testfiles.h"
 

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The Selvane developers
+# SPDX-License-Identifier: MIT
+
 # cmake -DROOT=<repository root> -P check_layers.cmake
 #
 # Fails when a folder includes a header of a folder it may not use: one above
@@ -10,19 +13,30 @@
 cmake_minimum_required(VERSION 3.21)
 
 # The layers, top to bottom: each folder, then the folders it may include. A
-# folder may always include its own files. The README's layout table shows the
-# same; change both together.
+# folder may always include its own files. A room inside a folder (app/settings,
+# server/http) is a layer of its own: its files belong to it, not to the folder
+# around it, and the two may include each other only as the table says. The
+# README's layout table shows the same; change both together.
 set(LAYERS
-  "app       journal calendar exchange widgets store identity theory base"
-  "journal   widgets store identity theory base"
-  "calendar  widgets store identity base"
-  "exchange  widgets store identity theory base"
-  "widgets   base"
-  "store     base"
-  "identity  base"
+  "app                       app/settings journal calendar exchange wire widgets store identity theory encoding sqlite base"
+  "app/settings              exchange encoding base"
+  "journal                   widgets store identity theory encoding base"
+  "calendar                  widgets store identity base"
+  "exchange                  wire widgets store identity theory encoding base"
+  "widgets                   base"
+  "store                     sqlite base"
+  "identity                  encoding base"
+  "wire                      encoding base"
   "theory"
+  "sqlite                    base"
+  "encoding"
   "base"
-  "server    exchange store identity theory base")
+  "server                    server/service server/accounts server/accounts/sqlite server/accounts/postgres server/http wire theory encoding base"
+  "server/service            server/accounts server/http wire theory encoding base"
+  "server/accounts/sqlite    server/accounts sqlite store wire encoding base"
+  "server/accounts/postgres  server/accounts wire encoding base"
+  "server/accounts           wire theory encoding base"
+  "server/http               base")
 
 if(NOT ROOT OR NOT IS_DIRECTORY "${ROOT}")
   message(FATAL_ERROR "Give the repository root: cmake -DROOT=<folder> -P ${CMAKE_CURRENT_LIST_FILE}")
@@ -49,15 +63,32 @@ function(read_lines path out)
   set(${out} "${text}" PARENT_SCOPE)
 endfunction()
 
+# The layer a repository path belongs to: the longest layer folder it lies in.
+function(layer_of path out)
+  set(best "")
+  foreach(folder IN LISTS folders)
+    string(LENGTH "${folder}" length)
+    string(LENGTH "${best}" best_length)
+    if(path MATCHES "^${folder}/" AND length GREATER best_length)
+      set(best "${folder}")
+    endif()
+  endforeach()
+  set(${out} "${best}" PARENT_SCOPE)
+endfunction()
+
 set(violations "")
 # Records a violation when <folder> may not include <path> (written at file:line).
 function(check folder path where)
-  string(REGEX MATCH "^[^/]+" target "${path}")
-  if(target STREQUAL folder OR NOT IS_DIRECTORY "${ROOT}/${target}")
-    return() # its own file, or not a path from the repository root
-  endif()
-  if(NOT target IN_LIST folders)
-    set(why "${target}/ is no layer")
+  layer_of("${path}" target)
+  if(target STREQUAL "")
+    string(REGEX MATCH "^[^/]+" top "${path}")
+    if(NOT IS_DIRECTORY "${ROOT}/${top}" OR top STREQUAL path)
+      return() # not a path from the repository root
+    endif()
+    set(target "${top}")
+    set(why "${top}/ is no layer")
+  elseif(target STREQUAL folder)
+    return() # its own file
   elseif(NOT target IN_LIST may_use_${folder})
     string(REPLACE ";" ", " allowed "${may_use_${folder}}")
     if(allowed STREQUAL "")
@@ -70,36 +101,43 @@ function(check folder path where)
   set(violations "${violations}\n  ${where}: \"${path}\": ${folder} may not include ${target} (${why})" PARENT_SCOPE)
 endfunction()
 
-set(scanned 0)
+# Every source under a layer folder, each counted once, for the layer it lies in.
+set(sources "")
 foreach(folder IN LISTS folders)
-  if(NOT IS_DIRECTORY "${ROOT}/${folder}")
-    continue()
+  if(IS_DIRECTORY "${ROOT}/${folder}")
+    file(GLOB_RECURSE found LIST_DIRECTORIES false RELATIVE "${ROOT}"
+      "${ROOT}/${folder}/*.h" "${ROOT}/${folder}/*.hpp" "${ROOT}/${folder}/*.hxx"
+      "${ROOT}/${folder}/*.c" "${ROOT}/${folder}/*.cc" "${ROOT}/${folder}/*.cpp"
+      "${ROOT}/${folder}/*.cxx" "${ROOT}/${folder}/*.inl" "${ROOT}/${folder}/*.mm")
+    list(APPEND sources ${found})
   endif()
-  file(GLOB_RECURSE sources LIST_DIRECTORIES false RELATIVE "${ROOT}"
-    "${ROOT}/${folder}/*.h" "${ROOT}/${folder}/*.hpp" "${ROOT}/${folder}/*.hxx"
-    "${ROOT}/${folder}/*.c" "${ROOT}/${folder}/*.cc" "${ROOT}/${folder}/*.cpp"
-    "${ROOT}/${folder}/*.cxx" "${ROOT}/${folder}/*.inl" "${ROOT}/${folder}/*.mm")
-  list(SORT sources)
-  foreach(source IN LISTS sources)
-    math(EXPR scanned "${scanned} + 1")
-    read_lines("${ROOT}/${source}" lines)
-    set(number 0)
-    foreach(line IN LISTS lines)
-      math(EXPR number "${number} + 1")
-      if(line MATCHES "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\"")
-        set(path "${CMAKE_MATCH_1}")
-        if(path MATCHES "^ui_([^/]+)\\.h$")
-          # The folder compiles this form.
-          list(APPEND forms_of_${folder} "${CMAKE_MATCH_1}")
-        else()
-          check(${folder} "${path}" "${source}:${number}")
-        endif()
+endforeach()
+list(REMOVE_DUPLICATES sources)
+list(SORT sources)
+
+set(scanned 0)
+foreach(source IN LISTS sources)
+  layer_of("${source}" folder)
+  math(EXPR scanned "${scanned} + 1")
+  read_lines("${ROOT}/${source}" lines)
+  set(number 0)
+  foreach(line IN LISTS lines)
+    math(EXPR number "${number} + 1")
+    if(line MATCHES "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\"")
+      set(path "${CMAKE_MATCH_1}")
+      if(path MATCHES "^ui_([^/]+)\\.h$")
+        # The folder compiles this form.
+        list(APPEND forms_of_${folder} "${CMAKE_MATCH_1}")
+        list(APPEND all_compiled "${CMAKE_MATCH_1}")
+      else()
+        check(${folder} "${path}" "${source}:${number}")
       endif()
-    endforeach()
+    endif()
   endforeach()
+endforeach()
+foreach(folder IN LISTS folders)
   if(forms_of_${folder})
     list(REMOVE_DUPLICATES forms_of_${folder})
-    list(APPEND all_compiled ${forms_of_${folder}})
   endif()
 endforeach()
 

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The Selvane developers
+# SPDX-License-Identifier: MIT
+
 # cmake -DCHECK=<check_layers.cmake> -DWORK=<scratch folder> -P check_layers_selftest.cmake
 #
 # The layer check run on a small tree of its own: it must refuse each kind of
@@ -19,13 +22,19 @@ put(store/localstore.cpp "#include \"base/daytext.h\"\nint pair[2]; // a; [b]\n#
 put(widgets/dateedit.cpp "#include \"tests/support/testdb.h\"\n#include <QtCore/qglobal.h>")
 put(journal/badday.cpp "#include \"ui_badday.h\"\n#include \"calendar/mxcalendar.h\"\n#include \"widgets/dateedit.h\"")
 put(calendar/mxcalendar.h "#pragma once")
-put(exchange/wire.h "#pragma once\n#include \"store/dataset.h\"")
-put(server/main.cpp "#include \"exchange/wire.h\"\n#include \"widgets/dateedit.h\"")
+put(wire/wiretypes.h "#pragma once\n#include \"encoding/cp1251.h\"")
+put(exchange/httpclient.cpp "#include \"wire/wiretypes.h\"\n#include \"store/dataset.h\"")
+put(server/main.cpp "#include \"wire/wiretypes.h\"\n#include \"widgets/dateedit.h\"\n#include \"server/http/httpdaemon.h\"")
+put(server/http/httpdaemon.cpp "#include \"server/http/httpdaemon.h\"\n#include \"server/accounts/accountstore.h\"")
+put(server/accounts/sqlite/sqliteaccountstore.cpp
+  "#include \"server/accounts/accountstore.h\"\n#include \"server/serveroptions.h\"")
+put(app/settings/inifile.cpp "#include \"encoding/cp1251.h\"\n#include \"app/tfmmain.h\"")
 put(app/tfmmain.cpp [[
 #include "ui_tfmmain.h"
 #include "journal/badday.h"
 #include "calendar/mxcalendar.h"
-#include "exchange/wire.h"
+#include "wire/wiretypes.h"
+#include "app/settings/inifile.h"
 #include "widgets/dateedit.h"
 #include "store/dataset.h"
 #include "identity/md5.h"
@@ -47,6 +56,9 @@ set(expected
   "widgets/dateedit.cpp:1: \"tests/support/testdb.h\": widgets may not include tests (tests/ is no layer)"
   "journal/badday.cpp:2: \"calendar/mxcalendar.h\": journal may not include calendar"
   "server/main.cpp:2: \"widgets/dateedit.h\": server may not include widgets"
+  "server/http/httpdaemon.cpp:2: \"server/accounts/accountstore.h\": server/http may not include server/accounts"
+  "server/accounts/sqlite/sqliteaccountstore.cpp:2: \"server/serveroptions.h\": server/accounts/sqlite may not include server"
+  "app/settings/inifile.cpp:2: \"app/tfmmain.h\": app/settings may not include app"
   "forms/badday.ui:3: \"app/tfmmain.h\": journal may not include app"
   "forms/orphan.ui: no folder includes ui_orphan.h")
 

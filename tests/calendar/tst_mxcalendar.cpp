@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Selvane developers
+// SPDX-License-Identifier: MIT
+
 // The month calendar: the model, the navigation, the grid and its styling.
 #include "calendar/mxcalendar.h"
 #include "calendar/mxdateformat.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Selvane developers
+// SPDX-License-Identifier: MIT
+
 // The calendar's building blocks: date arithmetic, the date patterns, the
 // text containers, the style font and the panel.
 #include "calendar/mxdateformat.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Selvane developers
+// SPDX-License-Identifier: MIT
+
 #pragma once
 
 // The whole system as a user meets it: the real selvane-server process on a

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Selvane developers
+// SPDX-License-Identifier: MIT
+
 // Birth dates at a local time that the zone skipped or went through twice,
 // through the real window and the real server process, both running in that
 // zone: the account is created, judged, forecast and read back like any other.
@@ -6,8 +9,8 @@
 #include "base/daytext.h"
 #include "calendar/mxcalendar.h"
 #include "exchange/httpclient.h"
-#include "exchange/wirerequests.h"
-#include "exchange/wireserver.h"
+#include "wire/wirerequests.h"
+#include "wire/wireserver.h"
 #include "mainwindowfixture.h"
 #include "mainwindowpage.h"
 #include "serverprocess.h"

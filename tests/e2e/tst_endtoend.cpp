@@ -1,11 +1,14 @@
+// SPDX-FileCopyrightText: 2026 The Selvane developers
+// SPDX-License-Identifier: MIT
+
 // The scenario's fixture: the server, the proxy and the window, and the
 // user's hands on the window (tabs, buttons, the birth date, the day-entry dialog).
 #include "endtoend.h"
 
 #include "app/tfmmain.h"
 #include "exchange/httpclient.h"
-#include "identity/base64.h"
-#include "identity/cp1251.h"
+#include "encoding/base64.h"
+#include "encoding/cp1251.h"
 #include "journal/badday.h"
 #include "ui_tfmmain.h"
 #include "widgets/dateedit.h"

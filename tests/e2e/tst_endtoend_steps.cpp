@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Selvane developers
+// SPDX-License-Identifier: MIT
+
 // The scenario, step by step, as a first-time user goes through it.
 #include "app/tfmmain.h"
 #include "base/datetimetext.h"

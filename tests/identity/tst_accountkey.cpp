@@ -1,5 +1,8 @@
+// SPDX-FileCopyrightText: 2026 The Selvane developers
+// SPDX-License-Identifier: MIT
+
 #include "identity/accountkey.h"
-#include "identity/base64.h"
+#include "encoding/base64.h"
 #include "identity/machinesource.h"
 #include "identity/md5.h"
 

@@ -1,5 +1,8 @@
+// SPDX-FileCopyrightText: 2026 The Selvane developers
+// SPDX-License-Identifier: MIT
+
 #include "base/daytext.h"
-#include "exchange/wirerequests.h"
+#include "wire/wirerequests.h"
 #include "journal/journalchart.h"
 #include "journal/journalchartdialog.h"
 #include "testdb.h"
@@ -76,7 +79,7 @@ void TestJournalChart::localFitEqualsTheServers()
     };
     QVERIFY(
         post(Wire::kAccountPath, Wire::createAccountBody(Wire::birthdayText(kBirthday), account)));
-    QList<Wire::JournalDay> newestFirst;
+    QList<Wire::JournalEntry> newestFirst;
     for (auto day = days.crbegin(); day != days.crend(); ++day)
         newestFirst.append({day->date, day->level});
     const std::optional<Wire::Answer> answer =

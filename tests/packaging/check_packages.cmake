@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The Selvane developers
+# SPDX-License-Identifier: MIT
+
 # cmake -DBUILD=<build folder> -DWORK=<scratch folder> -DPACKAGES="selvane;selvane-server"
 #       -P check_packages.cmake
 #

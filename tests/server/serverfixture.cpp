@@ -1,6 +1,9 @@
+// SPDX-FileCopyrightText: 2026 The Selvane developers
+// SPDX-License-Identifier: MIT
+
 #include "serverfixture.h"
 
-#include "identity/cp1251.h"
+#include "encoding/cp1251.h"
 
 #include <QElapsedTimer>
 #include <QTcpSocket>

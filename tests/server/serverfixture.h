@@ -1,6 +1,9 @@
+// SPDX-FileCopyrightText: 2026 The Selvane developers
+// SPDX-License-Identifier: MIT
+
 #pragma once
 
-#include "exchange/wireanswers.h"
+#include "wire/wireanswers.h"
 #include "serverprocess.h"
 
 #include <QByteArray>

@@ -1,8 +1,11 @@
+// SPDX-FileCopyrightText: 2026 The Selvane developers
+// SPDX-License-Identifier: MIT
+
 #include "base/apperror.h"
 #include "postgrescluster.h"
-#include "server/pgaccountstore.h"
-#include "server/sqliteaccountstore.h"
-#include "server/sqlitecheckpointer.h"
+#include "server/accounts/postgres/pgaccountstore.h"
+#include "server/accounts/sqlite/sqliteaccountstore.h"
+#include "server/accounts/sqlite/sqlitecheckpointer.h"
 #include "testdb.h"
 
 #include <QTcpServer>

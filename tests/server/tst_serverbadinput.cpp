@@ -1,5 +1,8 @@
+// SPDX-FileCopyrightText: 2026 The Selvane developers
+// SPDX-License-Identifier: MIT
+
 #include "base/daytext.h"
-#include "exchange/wirerequests.h"
+#include "wire/wirerequests.h"
 #include "serverfixture.h"
 #include "testdb.h"
 

@@ -1,5 +1,8 @@
-#include "exchange/wirerequests.h"
-#include "identity/cp1251.h"
+// SPDX-FileCopyrightText: 2026 The Selvane developers
+// SPDX-License-Identifier: MIT
+
+#include "wire/wirerequests.h"
+#include "encoding/cp1251.h"
 #include "serverfixture.h"
 
 #include <QNetworkAccessManager>

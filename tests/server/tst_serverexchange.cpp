@@ -1,7 +1,10 @@
+// SPDX-FileCopyrightText: 2026 The Selvane developers
+// SPDX-License-Identifier: MIT
+
 #include "base/daytext.h"
-#include "exchange/productpage.h"
-#include "exchange/wirerequests.h"
-#include "identity/cp1251.h"
+#include "wire/versionmark.h"
+#include "wire/wirerequests.h"
+#include "encoding/cp1251.h"
 #include "serverfixture.h"
 #include "syntheticjournal.h"
 #include "testdb.h"
@@ -30,7 +33,7 @@ QList<Wire::DayLevel> cycleJournal(Synthetic::Kind kind, int unusual, double per
 
 QString journalText(const QList<Wire::DayLevel>& newestFirst)
 {
-    QList<Wire::JournalDay> rows;
+    QList<Wire::JournalEntry> rows;
     for (const Wire::DayLevel& d : newestFirst)
         rows.append({DayText::format(d.day), QString::number(d.level)});
     return Wire::journalText(rows);

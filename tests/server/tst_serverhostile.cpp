@@ -1,10 +1,13 @@
+// SPDX-FileCopyrightText: 2026 The Selvane developers
+// SPDX-License-Identifier: MIT
+
 // The real server process against careless or hostile clients: methods that
 // are not quite POST, clients that trickle their request for ever or hoard
 // memory with half-sent bodies, long checks beside short requests, a file-size
 // limit. Good clients beside them keep getting their answers, and the database
 // changes only by what the good clients asked.
 #include "base/daytext.h"
-#include "exchange/wirerequests.h"
+#include "wire/wirerequests.h"
 #include "serverfixture.h"
 #include "testdb.h"
 

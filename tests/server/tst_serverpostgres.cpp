@@ -1,8 +1,11 @@
+// SPDX-FileCopyrightText: 2026 The Selvane developers
+// SPDX-License-Identifier: MIT
+
 // The server on a shared PostgreSQL: connection strings it cannot use, a
 // database that is down at start or goes away later, and two instances
 // behind HAProxy with one of them stopped in the middle of a burst.
 #include "base/daytext.h"
-#include "exchange/wirerequests.h"
+#include "wire/wirerequests.h"
 #include "haproxy.h"
 #include "postgrescluster.h"
 #include "serverfixture.h"
@@ -23,7 +26,7 @@ QString keyOf(int account)
 // The journal of an account's round: one day more each round.
 QString journalOf(int round)
 {
-    QList<Wire::JournalDay> rows;
+    QList<Wire::JournalEntry> rows;
     for (int i = 0; i < 20 + round; ++i)
         rows.append({DayText::format(QDate(2020, 1, 1).addDays(i)), QString::number(i * 37 % 101)});
     std::reverse(rows.begin(), rows.end());

@@ -1,5 +1,8 @@
+// SPDX-FileCopyrightText: 2026 The Selvane developers
+// SPDX-License-Identifier: MIT
+
 #include "base/apperror.h"
-#include "server/storedjournal.h"
+#include "server/accounts/storedjournal.h"
 
 #include <QtTest>
 

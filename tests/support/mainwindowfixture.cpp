@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Selvane developers
+// SPDX-License-Identifier: MIT
+
 #include "mainwindowfixture.h"
 
 #include "app/tfmmain.h"

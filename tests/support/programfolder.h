@@ -1,6 +1,9 @@
+// SPDX-FileCopyrightText: 2026 The Selvane developers
+// SPDX-License-Identifier: MIT
+
 #pragma once
 
-#include "app/programpaths.h"
+#include "app/settings/programpaths.h"
 #include "testdb.h"
 
 #include <QByteArray>

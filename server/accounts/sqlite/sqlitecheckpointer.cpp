@@ -1,0 +1,95 @@
+// SPDX-FileCopyrightText: 2026 The Selvane developers
+// SPDX-License-Identifier: MIT
+
+#include "server/accounts/sqlite/sqlitecheckpointer.h"
+
+#include "base/apperror.h"
+
+#include <sqlite3.h>
+
+namespace {
+
+// SQLite's own automatic threshold, in pages of the log.
+constexpr int kDuePages = 1000;
+// A small log is copied back after a quiet second all the same, so that
+// readers do not search a log that only grows.
+constexpr auto kIdleInterval = std::chrono::seconds(1);
+// Under steady writes the log stays past the threshold (readers keep it from
+// starting over), and each commit would ask for another round with its two
+// disk syncs; a pause between rounds keeps the disk for the requests.
+constexpr auto kPause = std::chrono::milliseconds(100);
+
+} // namespace
+
+SqliteCheckpointer::SqliteCheckpointer(const QString& path)
+{
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString reason =
+            m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_close(m_db);
+        throw AppError(QStringLiteral("cannot open database %1: %2").arg(path, reason));
+    }
+    sqlite3_wal_autocheckpoint(m_db, 0);
+    // A connection opens the log with its first read; until then a
+    // checkpoint finds no log and does nothing.
+    if (sqlite3_exec(m_db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        const QString reason = QString::fromUtf8(sqlite3_errmsg(m_db));
+        sqlite3_close(m_db);
+        throw AppError(QStringLiteral("cannot open database %1: %2").arg(path, reason));
+    }
+    m_thread = std::thread([this] { run(); });
+}
+
+SqliteCheckpointer::~SqliteCheckpointer()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    m_wake.notify_one();
+    m_thread.join();
+    sqlite3_close_v2(m_db);
+}
+
+void SqliteCheckpointer::watch(sqlite3* db)
+{
+    // Replaces the automatic checkpoint, which is a hook of the same kind.
+    sqlite3_wal_hook(db, &SqliteCheckpointer::walHook, this);
+}
+
+int SqliteCheckpointer::checkpoints() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_checkpoints;
+}
+
+int SqliteCheckpointer::walHook(void* self, sqlite3*, const char*, int pages)
+{
+    auto* checkpointer = static_cast<SqliteCheckpointer*>(self);
+    if (pages >= kDuePages) {
+        {
+            std::lock_guard lock(checkpointer->m_mutex);
+            checkpointer->m_due = true;
+        }
+        checkpointer->m_wake.notify_one();
+    }
+    return SQLITE_OK;
+}
+
+void SqliteCheckpointer::run()
+{
+    std::unique_lock lock(m_mutex);
+    while (!m_stop) {
+        m_wake.wait_for(lock, kIdleInterval, [this] { return m_due || m_stop; });
+        m_due = false;
+        lock.unlock();
+        // Passive: copies what no reader still needs and never blocks a
+        // writer; whatever it could not copy, the next round takes.
+        sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        lock.lock();
+        ++m_checkpoints;
+        m_wake.wait_for(lock, kPause, [this] { return m_stop; });
+    }
+}

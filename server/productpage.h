@@ -1,9 +1,0 @@
-#pragma once
-
-#include <QByteArray>
-#include <QString>
-
-// The product page in Windows-1251: what the program does, how its journal
-// and the theory work, and the version mark "(ver. X.Y.Z.W):" that running
-// programs compare with their own. Nothing before the mark spells "ver".
-QByteArray productPage(const QString& publishedVersion);
