@@ -21,12 +21,14 @@ private slots:
         const QDateTime oneSecond(QDate(1980, 3, 15), QTime(0, 0, 1));
         const QDateTime morning(QDate(1980, 3, 15), QTime(10, 30));
         QTest::newRow("ru midnight") << "ru_RU" << midnight << "15.03.1980";
-        QTest::newRow("ru 00:00:01") << "ru_RU" << oneSecond << "15.03.1980 0:00:01";
+        QTest::newRow("ru 00:00:01") << "ru_RU" << oneSecond << "15.03.1980 00:00:01";
         QTest::newRow("ru 10:30") << "ru_RU" << morning << "15.03.1980 10:30:00";
+        // A plain space before AM/PM: Qt 6.4's locale data (CLDR 41). Qt 6.5
+        // moved to CLDR 42, which puts a narrow no-break space there.
         QTest::newRow("en midnight") << "en_US" << midnight << "3/15/1980";
-        QTest::newRow("en 00:00:01") << "en_US" << oneSecond << "3/15/1980 12:00:01\u202fAM";
+        QTest::newRow("en 00:00:01") << "en_US" << oneSecond << "3/15/1980 12:00:01 AM";
         QTest::newRow("en 2020s") << "en_US" << QDateTime(QDate(2023, 12, 1), QTime(23, 59, 59))
-                                  << "12/1/2023 11:59:59\u202fPM";
+                                  << "12/1/2023 11:59:59 PM";
     }
 
     void roundTrip()
@@ -35,16 +37,10 @@ private slots:
         QFETCH(QDateTime, value);
         QFETCH(QString, text);
         const QLocale l(locale);
-        const QString written = DateTimeText::formatDateTime(value, l);
-        // The exact separators are the locale's; what matters is no zone,
-        // four-digit years, no time at midnight, and reading back equal.
-        QVERIFY2(!written.contains(QStringLiteral("UTC")) &&
-                     written.contains(QStringLiteral("1980")) == (value.date().year() == 1980),
-                 qPrintable(written));
-        QCOMPARE(written.contains(QLatin1Char(' ')), value.time() != QTime(0, 0));
-        QCOMPARE(DateTimeText::parseDateTime(written, l), value);
-        if (locale == QLatin1String("ru_RU") && value.time() == QTime(0, 0))
-            QCOMPARE(written, text);
+        // The locale's short date with a four-digit year, its time with
+        // seconds and no zone, no time at all at midnight; read back equal.
+        QCOMPARE(DateTimeText::formatDateTime(value, l), text);
+        QCOMPARE(DateTimeText::parseDateTime(text, l), value);
     }
 
     // A local time that the zone skipped (summer time from midnight, the hour
