@@ -5,10 +5,11 @@
 // database that is down at start or goes away later, and two instances
 // behind HAProxy with one of them stopped in the middle of a burst.
 #include "base/daytext.h"
-#include "wire/wirerequests.h"
 #include "haproxy.h"
 #include "postgrescluster.h"
 #include "serverfixture.h"
+#include "skiporfail.h"
+#include "wire/wirerequests.h"
 
 #include <QtTest>
 #include <atomic>
@@ -56,9 +57,10 @@ private slots:
     void initTestCase()
     {
         if (ServerProcess::program().isEmpty())
-            QSKIP("selvane-server is not built");
+            SKIP_OR_FAIL("selvane-server is not built");
         if (PostgresCluster::programFolder().isEmpty() || HaProxy::program().isEmpty())
-            QSKIP("PostgreSQL 15 or HAProxy is not installed (tools/bootstrap installs both)");
+            SKIP_OR_FAIL(
+                "PostgreSQL 15 or HAProxy is not installed (tools/bootstrap installs both)");
         QVERIFY2(m_cluster.start(), qPrintable(m_cluster.error()));
     }
 
