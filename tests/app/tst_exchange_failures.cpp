@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Selvane developers
 // SPDX-License-Identifier: MIT
 
+#include "skiporfail.h"
 #include "tinyproxy.h"
 #include "tst_exchange_fixture.h"
 
@@ -173,7 +174,7 @@ void TestExchangeFailures::failureIsExplained()
         else if (m_proxy->start(QStringLiteral("user"), QStringLiteral("pass")))
             proxy = QStringLiteral("127.0.0.1:%1").arg(m_proxy->port());
         else
-            QSKIP(qPrintable(m_proxy->error()));
+            SKIP_OR_FAIL(qPrintable(m_proxy->error()));
     }
     w->open(ExchangeWindow::Account);
     w->window().httpCli1().setTransferTimeout(1s);

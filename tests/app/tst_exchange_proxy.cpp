@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 
 #include "app/version.h"
+#include "skiporfail.h"
 #include "tinyproxy.h"
 #include "tst_exchange_fixture.h"
 
@@ -50,7 +51,7 @@ void TestExchangeProxy::init()
 {
     m_proxy = std::make_unique<TinyProxy>();
     if (!m_proxy->start(QStringLiteral("user"), QStringLiteral("pass")))
-        QSKIP(qPrintable(m_proxy->error()));
+        SKIP_OR_FAIL(qPrintable(m_proxy->error()));
     w = std::make_unique<ExchangeWindow>();
     w->writeSettings();
     w->fixture.folder.seedAccount({}, 40);

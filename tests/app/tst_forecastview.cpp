@@ -6,6 +6,7 @@
 #include "app/tfmmain.h"
 #include "calendar/forecastview.h"
 #include "calendar/mxdatetime.h"
+#include "calendarcells.h"
 #include "mainwindowfixture.h"
 #include "ui_tfmmain.h"
 #include "widgets/dateedit.h"
@@ -31,15 +32,6 @@ public:
         TmxCalendar::UpdateCalendar();
     }
 };
-
-TmxPanel* cellOf(const TmxCustomCalendar& cal, int month, int day)
-{
-    for (int r = 1; r < 7; ++r)
-        for (int c = 1; c < 8; ++c)
-            if (cal.cell(r, c)->month() == month && cal.cell(r, c)->caption().toInt() == day)
-                return cal.cell(r, c);
-    return nullptr;
-}
 
 } // namespace
 

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 
 #include "app/tfmmain.h"
+#include "isoday.h"
 #include "journal/badday.h"
 #include "journal/journalmodel.h"
 #include "mainwindowfixture.h"
@@ -27,10 +28,6 @@ namespace {
 const QString birthText = QStringLiteral("10.05.1990 13:45:00");
 const QDate birthDay(1990, 5, 10);
 
-QString iso(const QDate& day)
-{
-    return day.toString(QStringLiteral("yyyy-MM-dd"));
-}
 QString regional(const QDate& day)
 {
     return day.toString(QStringLiteral("dd.MM.yyyy"));

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 
 #include "app/tfmmain.h"
+#include "isoday.h"
 #include "journal/journalchartdialog.h"
 #include "mainwindowfixture.h"
 #include "testfiles.h"
@@ -17,15 +18,6 @@
 #include <memory>
 
 using Kind = Messages::Kind;
-
-namespace {
-
-QString iso(const QDate& day)
-{
-    return day.toString(QStringLiteral("yyyy-MM-dd"));
-}
-
-} // namespace
 
 // The journal's files and copies through the window: the CSV import's rules
 // and summary, the export read back, the restore of a copy.
@@ -113,8 +105,9 @@ void TestJournalData::importCsv_data()
         << QStringList{"2014-06-07|100|0", kept}
         << "добавить 1 день, заменить 0, пропустить 0 строк с ошибками?";
     QTest::newRow("Russian headings, Windows-1251")
-        << QByteArray("\xC4\xE0\xF2\xE0;\xD3\xF0\xEE\xE2\xE5\xED\xFC;\xCE\xF2\xEC\xE5\xF2\xEA\xE0\r\n"
-                      "05.05.2015;75;1\r\n")
+        << QByteArray(
+               "\xC4\xE0\xF2\xE0;\xD3\xF0\xEE\xE2\xE5\xED\xFC;\xCE\xF2\xEC\xE5\xF2\xEA\xE0\r\n"
+               "05.05.2015;75;1\r\n")
         << QStringList{"2015-05-05|75|1", kept}
         << "добавить 1 день, заменить 0, пропустить 0 строк с ошибками?";
     QTest::newRow("bad dates")

@@ -7,6 +7,17 @@
 #include <QtTest>
 #include <ctime>
 
+namespace {
+
+// A value as the program holds it: a calendar date and time, the same in
+// every zone (a local QDateTime would compare unequal outside UTC).
+QDateTime at(const QDate& day, const QTime& time = QTime(0, 0))
+{
+    return DateTimeText::calendarDateTime(day, time);
+}
+
+} // namespace
+
 class TestDateTimeText : public QObject
 {
     Q_OBJECT
@@ -17,16 +28,18 @@ private slots:
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QDateTime>("value");
         QTest::addColumn<QString>("text");
-        const QDateTime midnight(QDate(1980, 3, 15), QTime(0, 0));
-        const QDateTime oneSecond(QDate(1980, 3, 15), QTime(0, 0, 1));
-        const QDateTime morning(QDate(1980, 3, 15), QTime(10, 30));
+        const QDateTime midnight = at(QDate(1980, 3, 15), QTime(0, 0));
+        const QDateTime oneSecond = at(QDate(1980, 3, 15), QTime(0, 0, 1));
+        const QDateTime morning = at(QDate(1980, 3, 15), QTime(10, 30));
         QTest::newRow("ru midnight") << "ru_RU" << midnight << "15.03.1980";
-        QTest::newRow("ru 00:00:01") << "ru_RU" << oneSecond << "15.03.1980 0:00:01";
+        QTest::newRow("ru 00:00:01") << "ru_RU" << oneSecond << "15.03.1980 00:00:01";
         QTest::newRow("ru 10:30") << "ru_RU" << morning << "15.03.1980 10:30:00";
+        // A plain space before AM/PM: Qt 6.4's locale data (CLDR 41). Qt 6.5
+        // moved to CLDR 42, which puts a narrow no-break space there.
         QTest::newRow("en midnight") << "en_US" << midnight << "3/15/1980";
-        QTest::newRow("en 00:00:01") << "en_US" << oneSecond << "3/15/1980 12:00:01\u202fAM";
-        QTest::newRow("en 2020s") << "en_US" << QDateTime(QDate(2023, 12, 1), QTime(23, 59, 59))
-                                  << "12/1/2023 11:59:59\u202fPM";
+        QTest::newRow("en 00:00:01") << "en_US" << oneSecond << "3/15/1980 12:00:01 AM";
+        QTest::newRow("en 2020s") << "en_US" << at(QDate(2023, 12, 1), QTime(23, 59, 59))
+                                  << "12/1/2023 11:59:59 PM";
     }
 
     void roundTrip()
@@ -35,16 +48,10 @@ private slots:
         QFETCH(QDateTime, value);
         QFETCH(QString, text);
         const QLocale l(locale);
-        const QString written = DateTimeText::formatDateTime(value, l);
-        // The exact separators are the locale's; what matters is no zone,
-        // four-digit years, no time at midnight, and reading back equal.
-        QVERIFY2(!written.contains(QStringLiteral("UTC")) &&
-                     written.contains(QStringLiteral("1980")) == (value.date().year() == 1980),
-                 qPrintable(written));
-        QCOMPARE(written.contains(QLatin1Char(' ')), value.time() != QTime(0, 0));
-        QCOMPARE(DateTimeText::parseDateTime(written, l), value);
-        if (locale == QLatin1String("ru_RU") && value.time() == QTime(0, 0))
-            QCOMPARE(written, text);
+        // The locale's short date with a four-digit year, its time with
+        // seconds and no zone, no time at all at midnight; read back equal.
+        QCOMPARE(DateTimeText::formatDateTime(value, l), text);
+        QCOMPARE(DateTimeText::parseDateTime(text, l), value);
     }
 
     // A local time that the zone skipped (summer time from midnight, the hour
@@ -103,9 +110,12 @@ private slots:
     void roundTripInEveryLocale()
     {
         const QList<QDateTime> values{
-            {QDate(1980, 3, 5), QTime(0, 0)},        {QDate(1980, 3, 15), QTime(9, 5)},
-            {QDate(2000, 2, 29), QTime(0, 0, 1)},    {QDate(1999, 12, 31), QTime(23, 59, 59)},
-            {QDate(2012, 11, 1), QTime(12, 30, 45)}, {QDate(1901, 1, 1), QTime(1, 2, 3)},
+            at(QDate(1980, 3, 5)),
+            at(QDate(1980, 3, 15), QTime(9, 5)),
+            at(QDate(2000, 2, 29), QTime(0, 0, 1)),
+            at(QDate(1999, 12, 31), QTime(23, 59, 59)),
+            at(QDate(2012, 11, 1), QTime(12, 30, 45)),
+            at(QDate(1901, 1, 1), QTime(1, 2, 3)),
         };
         const QList<QLocale> locales = QLocale::matchingLocales(
             QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory);
@@ -129,15 +139,15 @@ private slots:
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QDateTime>("value");
         QTest::addColumn<QString>("text");
-        const QDateTime morning(QDate(1980, 3, 15), QTime(9, 5));
-        const QDateTime evening(QDate(1999, 12, 31), QTime(23, 59, 59));
+        const QDateTime morning = at(QDate(1980, 3, 15), QTime(9, 5));
+        const QDateTime evening = at(QDate(1999, 12, 31), QTime(23, 59, 59));
         // The day-period words of these locales do not read back.
         QTest::newRow("sq_AL") << "sq_AL" << evening << "1999-12-31 23:59:59";
         QTest::newRow("ee_GH") << "ee_GH" << morning << "1980-03-15 09:05:00";
         QTest::newRow("as_IN") << "as_IN" << evening << "1999-12-31 23:59:59";
         // Digits beyond the basic plane do not read back, the date alone neither.
         QTest::newRow("ff_Adlm_SN midnight")
-            << "ff_Adlm_SN" << QDateTime(QDate(1980, 3, 5), QTime(0, 0)) << "1980-03-05";
+            << "ff_Adlm_SN" << at(QDate(1980, 3, 5), QTime(0, 0)) << "1980-03-05";
         QTest::newRow("ru keeps its own form") << "ru_RU" << morning << "15.03.1980 09:05:00";
     }
 
@@ -164,23 +174,19 @@ private slots:
         QTest::addColumn<QDateTime>("value");
         const QDate march15(1980, 3, 15);
         QTest::newRow("one-digit hour") << "ru_RU"
-                                        << "15.03.1980 9:05:00" << QDateTime(march15, QTime(9, 5));
+                                        << "15.03.1980 9:05:00" << at(march15, QTime(9, 5));
         QTest::newRow("two-digit hour") << "ru_RU"
-                                        << "15.03.1980 09:05:00" << QDateTime(march15, QTime(9, 5));
-        QTest::newRow("one-digit day and month")
-            << "ru_RU"
-            << "3.6.1980" << QDateTime(QDate(1980, 6, 3), QTime());
-        QTest::newRow("two-digit year, last century")
-            << "ru_RU"
-            << "3.6.80" << QDateTime(QDate(1980, 6, 3), QTime());
-        QTest::newRow("two-digit year, this century")
-            << "ru_RU"
-            << "01.06.12" << QDateTime(QDate(2012, 6, 1), QTime());
-        QTest::newRow("two-digit year with time")
-            << "ru_RU"
-            << "15.03.80 9:05:00" << QDateTime(march15, QTime(9, 5));
+                                        << "15.03.1980 09:05:00" << at(march15, QTime(9, 5));
+        QTest::newRow("one-digit day and month") << "ru_RU"
+                                                 << "3.6.1980" << at(QDate(1980, 6, 3));
+        QTest::newRow("two-digit year, last century") << "ru_RU"
+                                                      << "3.6.80" << at(QDate(1980, 6, 3));
+        QTest::newRow("two-digit year, this century") << "ru_RU"
+                                                      << "01.06.12" << at(QDate(2012, 6, 1));
+        QTest::newRow("two-digit year with time") << "ru_RU"
+                                                  << "15.03.80 9:05:00" << at(march15, QTime(9, 5));
         QTest::newRow("us one-digit fields") << "en_US"
-                                             << "3/5/80" << QDateTime(QDate(1980, 3, 5), QTime());
+                                             << "3/5/80" << at(QDate(1980, 3, 5));
         QTest::newRow("no such day") << "ru_RU"
                                      << "31.02.2020" << QDateTime();
         QTest::newRow("no year") << "ru_RU"

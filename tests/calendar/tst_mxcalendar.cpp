@@ -4,6 +4,7 @@
 // The month calendar: the model, the navigation, the grid and its styling.
 #include "calendar/mxcalendar.h"
 #include "calendar/mxdateformat.h"
+#include "calendarcells.h"
 
 #include <QLabel>
 #include <QtTest>
@@ -59,16 +60,6 @@ QStringList dayNameCaptions(const TmxCustomCalendar& cal)
     for (int c = 1; c < 8; ++c)
         out << cal.cell(0, c)->caption();
     return out;
-}
-
-// The cell that shows the given day of the given month.
-TmxPanel* cellOf(const TmxCustomCalendar& cal, int month, int day)
-{
-    for (int r = 1; r < 7; ++r)
-        for (int c = 1; c < 8; ++c)
-            if (cal.cell(r, c)->month() == month && cal.cell(r, c)->caption().toInt() == day)
-                return cal.cell(r, c);
-    return nullptr;
 }
 
 QStringList numbers(int from, int to)

@@ -11,6 +11,7 @@
 // terms to removing the account. Each step checks what the user sees and what
 // both ends stored; the steps run in order and build on each other.
 #include "haproxy.h"
+#include "isoday.h"
 #include "mainwindowfixture.h"
 #include "mainwindowpage.h"
 #include "postgrescluster.h"
@@ -37,11 +38,6 @@ inline const QString proxyPassword = QStringLiteral("Luck-28-days");
 constexpr int JournalSize = 25;
 // Days the user re-enters with the opposite luck before asking which days fit worst.
 constexpr int FlippedDays = 3;
-
-inline QString iso(const QDate& day)
-{
-    return day.toString(QStringLiteral("yyyy-MM-dd"));
-}
 
 // The journal as "date|level" lines, oldest first.
 inline QStringList lines(const QList<TrueCycle::Day>& days, const QString& suffix = {})

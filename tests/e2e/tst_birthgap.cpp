@@ -9,15 +9,16 @@
 #include "base/daytext.h"
 #include "calendar/mxcalendar.h"
 #include "exchange/httpclient.h"
-#include "wire/wirerequests.h"
-#include "wire/wireserver.h"
 #include "mainwindowfixture.h"
 #include "mainwindowpage.h"
 #include "serverprocess.h"
+#include "skiporfail.h"
 #include "testdb.h"
 #include "truecycle.h"
 #include "ui_tfmmain.h"
 #include "widgets/dateedit.h"
+#include "wire/wirerequests.h"
+#include "wire/wireserver.h"
 
 #include <QTcpSocket>
 #include <QtTest>
@@ -47,7 +48,7 @@ private:
 void TestBirthGap::initTestCase()
 {
     if (ServerProcess::program().isEmpty())
-        QSKIP("selvane-server is not built in this tree");
+        SKIP_OR_FAIL("selvane-server is not built in this tree");
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
 }
 

@@ -6,10 +6,11 @@
 #include "endtoend.h"
 
 #include "app/tfmmain.h"
-#include "exchange/httpclient.h"
 #include "encoding/base64.h"
 #include "encoding/cp1251.h"
+#include "exchange/httpclient.h"
 #include "journal/badday.h"
+#include "skiporfail.h"
 #include "ui_tfmmain.h"
 #include "widgets/dateedit.h"
 
@@ -21,11 +22,11 @@ using namespace EndToEnd;
 void TestEndToEnd::initTestCase()
 {
     if (ServerProcess::program().isEmpty())
-        QSKIP("selvane-server is not built in this tree (no server/ folder yet): the "
-              "end-to-end run needs the real server");
+        SKIP_OR_FAIL("selvane-server is not built in this tree (no server/ folder yet): the "
+                     "end-to-end run needs the real server");
     if (TinyProxy::program().isEmpty())
-        QSKIP("tinyproxy is not installed (Debian package tinyproxy-bin; tools/bootstrap "
-              "installs it)");
+        SKIP_OR_FAIL("tinyproxy is not installed (Debian package tinyproxy-bin; tools/bootstrap "
+                     "installs it)");
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     QVERIFY(m_serverDir.isValid());
     startServers();
@@ -48,7 +49,7 @@ void TestEndToEnd::startServers()
         return;
     }
     if (PostgresCluster::programFolder().isEmpty() || HaProxy::program().isEmpty())
-        QSKIP("PostgreSQL 15 or HAProxy is not installed (tools/bootstrap installs both)");
+        SKIP_OR_FAIL("PostgreSQL 15 or HAProxy is not installed (tools/bootstrap installs both)");
     m_cluster = std::make_unique<PostgresCluster>();
     QVERIFY2(m_cluster->start(), qPrintable(m_cluster->error()));
     const QString database = m_cluster->createDatabase(QStringLiteral("selvane"));

@@ -4,6 +4,7 @@
 #include "base/apperror.h"
 #include "exchange/httpclient.h"
 #include "scriptedhttpserver.h"
+#include "skiporfail.h"
 #include "tinyproxy.h"
 
 #include <QNetworkReply>
@@ -444,7 +445,7 @@ void TestHttpClient::throughTinyproxy()
     QFETCH(QString, reason);
     TinyProxy proxy;
     if (!proxy.start(QStringLiteral("user"), QStringLiteral("pass")))
-        QSKIP(qPrintable(proxy.error()));
+        SKIP_OR_FAIL(qPrintable(proxy.error()));
     m_server->enqueue(ScriptedHttpServer::page("RESULT=through"));
     const HttpOutcome outcome =
         post({true, QStringLiteral("127.0.0.1"), QString::number(proxy.port()), login, password});

@@ -6,6 +6,7 @@
 #include "server/accounts/postgres/pgaccountstore.h"
 #include "server/accounts/sqlite/sqliteaccountstore.h"
 #include "server/accounts/sqlite/sqlitecheckpointer.h"
+#include "skiporfail.h"
 #include "testdb.h"
 
 #include <QTcpServer>
@@ -88,7 +89,7 @@ private slots:
         m_path = m_dir->filePath(QStringLiteral("server.db"));
         if (postgres) {
             if (!m_cluster.error().isEmpty())
-                QSKIP(qPrintable(m_cluster.error()));
+                SKIP_OR_FAIL(qPrintable(m_cluster.error()));
             m_database = QStringLiteral("case%1").arg(++m_cases);
             m_uri = m_cluster.createDatabase(m_database);
         }

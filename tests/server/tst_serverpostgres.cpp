@@ -5,14 +5,17 @@
 // database that is down at start or goes away later, and two instances
 // behind HAProxy with one of them stopped in the middle of a burst.
 #include "base/daytext.h"
-#include "wire/wirerequests.h"
 #include "haproxy.h"
 #include "postgrescluster.h"
 #include "serverfixture.h"
+#include "skiporfail.h"
+#include "wire/wirerequests.h"
 
 #include <QtTest>
+#include <array>
 #include <atomic>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -46,6 +49,54 @@ bool created(quint16 port, int account)
     return answer && !answer->isError;
 }
 
+// One client per account, each checking its journal one day longer each
+// round until finish(); finish() (or the end of the object, when a check of
+// the test failed first) stops and joins them.
+class Burst
+{
+public:
+    static constexpr int kClients = 6;
+
+    explicit Burst(quint16 port)
+    {
+        for (int account = 0; account < kClients; ++account) {
+            m_clients.emplace_back([this, port, account] {
+                for (int round = 0; !m_finish; ++round) {
+                    const auto answer = post(port, Wire::kCheckPath,
+                                             Wire::journalBody(keyOf(account), journalOf(round)));
+                    m_lastRound[account] = round;
+                    ++(answer && !answer->isError ? m_answered[account] : m_failed);
+                }
+            });
+        }
+    }
+    ~Burst() { finish(); }
+    Burst(const Burst&) = delete;
+    Burst& operator=(const Burst&) = delete;
+
+    void finish()
+    {
+        m_finish = true;
+        for (std::thread& client : m_clients)
+            if (client.joinable())
+                client.join();
+    }
+    std::vector<int> answered() const
+    {
+        return std::vector<int>(m_answered.begin(), m_answered.end());
+    }
+    int failed() const { return m_failed; }
+    // The round of the account's last check; read once finished.
+    int lastRound(int account) const { return m_lastRound[account]; }
+
+private:
+    std::atomic<bool> m_finish = false;
+    std::array<std::atomic<int>, kClients> m_answered{};
+    std::atomic<int> m_failed = 0;
+    std::array<int, kClients> m_lastRound{};
+    std::vector<std::thread> m_clients;
+};
+
 } // namespace
 
 class TestServerPostgres : public QObject
@@ -56,9 +107,10 @@ private slots:
     void initTestCase()
     {
         if (ServerProcess::program().isEmpty())
-            QSKIP("selvane-server is not built");
+            SKIP_OR_FAIL("selvane-server is not built");
         if (PostgresCluster::programFolder().isEmpty() || HaProxy::program().isEmpty())
-            QSKIP("PostgreSQL 15 or HAProxy is not installed (tools/bootstrap installs both)");
+            SKIP_OR_FAIL(
+                "PostgreSQL 15 or HAProxy is not installed (tools/bootstrap installs both)");
         QVERIFY2(m_cluster.start(), qPrintable(m_cluster.error()));
     }
 
@@ -144,7 +196,10 @@ private slots:
 
     // Clients check their journals round after round through HAProxy while
     // one instance is stopped: every request is answered, and each account
-    // keeps whole the journal of its last check.
+    // keeps whole the journal of its last check. The steps wait for what they
+    // need to have happened, not for a share of the burst: both instances
+    // answering before the stop, and after it HAProxy marking the stopped one
+    // down and every client answered once more.
     void burstSurvivesAnInstanceStopping()
     {
         const QString database = m_cluster.createDatabase(QStringLiteral("burst"));
@@ -154,39 +209,38 @@ private slots:
         QVERIFY2(second.start(), qPrintable(second.errorText()));
         HaProxy proxy;
         QVERIFY2(proxy.start({first.port(), second.port()}), qPrintable(proxy.error()));
-        constexpr int kClients = 6;
-        constexpr int kRounds = 12;
-        for (int account = 0; account < kClients; ++account)
+        for (int account = 0; account < Burst::kClients; ++account)
             QVERIFY(created(proxy.port(), account));
 
-        std::atomic<int> answered = 0;
-        std::atomic<int> failed = 0;
-        std::vector<std::thread> clients;
-        for (int account = 0; account < kClients; ++account) {
-            clients.emplace_back([&, account] {
-                for (int round = 0; round < kRounds; ++round) {
-                    const auto answer = post(proxy.port(), Wire::kCheckPath,
-                                             Wire::journalBody(keyOf(account), journalOf(round)));
-                    ++(answer && !answer->isError ? answered : failed);
-                }
-            });
-        }
-        QVERIFY(
-            QTest::qWaitFor([&] { return answered + failed >= kClients * kRounds / 3; }, 60000));
+        Burst burst(proxy.port());
+        const auto checks = [](ServerProcess& server) {
+            return server.log().count(QStringLiteral(" check "));
+        };
+        QVERIFY2(QTest::qWaitFor([&] { return checks(first) > 0 && checks(second) > 0; }, 60000),
+                 qPrintable(first.log() + second.log()));
         first.stop();
-        for (std::thread& client : clients)
-            client.join();
-        QVERIFY2(failed == 0, qPrintable(QStringLiteral("%1 failed\n").arg(failed.load()) +
-                                         QString::fromUtf8(proxy.output()) + second.log()));
-        // The stop fell in the middle: each instance answered part of the burst.
-        const qsizetype byFirst = first.log().count(QStringLiteral(" check "));
-        QVERIFY2(byFirst > 0 && byFirst < kClients * kRounds, qPrintable(first.log()));
-        QVERIFY2(second.log().contains(QStringLiteral(" check ")), qPrintable(second.log()));
+        const QByteArray down = QStringLiteral("/s%1 is DOWN").arg(first.port()).toLatin1();
+        QVERIFY2(QTest::qWaitFor([&] { return proxy.output().contains(down); }, 60000),
+                 proxy.output().constData());
+        const std::vector<int> atDown = burst.answered();
+        const auto everyClientAnsweredSince = [&burst](const std::vector<int>& before) {
+            const std::vector<int> now = burst.answered();
+            for (std::size_t client = 0; client < now.size(); ++client)
+                if (now[client] <= before[client])
+                    return false;
+            return true;
+        };
+        QVERIFY2(QTest::qWaitFor([&] { return everyClientAnsweredSince(atDown); }, 60000),
+                 qPrintable(QStringLiteral("%1 failed\n").arg(burst.failed()) + second.log()));
+        burst.finish();
+        QVERIFY2(burst.failed() == 0, qPrintable(QStringLiteral("%1 failed\n").arg(burst.failed()) +
+                                                 QString::fromUtf8(proxy.output()) + second.log()));
 
         QStringList expected;
-        for (int account = 0; account < kClients; ++account)
-            expected
-                << QStringLiteral("%1|%2|2020-01-01").arg(keyOf(account)).arg(20 + kRounds - 1);
+        for (int account = 0; account < Burst::kClients; ++account)
+            expected << QStringLiteral("%1|%2|2020-01-01")
+                            .arg(keyOf(account))
+                            .arg(20 + burst.lastRound(account));
         QCOMPARE(m_cluster.rows(QStringLiteral("burst"),
                                 QStringLiteral("SELECT uid, count(*), min(date) FROM journal"
                                                " GROUP BY uid ORDER BY uid")),
