@@ -13,25 +13,23 @@
 #include <QDate>
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 namespace Ui {
 class TfmMain;
 }
-class HttpClient;
+class ExchangeSession;
 class JournalModel;
 class QMenu;
-struct HttpOutcome;
+struct AccountOutcome;
+struct ForecastOutcome;
+struct MarkingOutcome;
 struct ProxySettings;
-
-// Which request on the server client is outstanding, or was issued last.
-enum class RequestKind
-{
-    CreateAccount,
-    DeleteAccount,
-    CompatibilityCheck,
-    MarkIncompatible,
-    Forecast
-};
+enum class ExchangeFailure;
+enum class RequestKind;
+namespace Wire {
+struct JournalEntry;
+}
 
 // The one main window: five pages, the journal, the account and proxy settings,
 // the forecast calendar. Slots carry the handler names the design uses; each is
@@ -60,16 +58,13 @@ public:
     // Stores a day as the dialog does, after the dialog; false when the store failed.
     bool addDay(const QDate& day, int level);
     void ReloadForecast();
-    // The answers that write many rows, each given the answer body as the
-    // exchange hands it over.
-    void markingAnswer(const QString& body);
-    void forecastAnswer(const QString& body);
+    // The answers that write many rows, as the exchange reports them.
+    void markingAnswer(const MarkingOutcome& outcome);
+    void forecastAnswer(const ForecastOutcome& outcome);
     // The proxy settings in force, read before each request.
     ProxySettings proxySettings() const;
-    // The two HTTP clients: the exchange server's scripts and the product page.
-    HttpClient& httpCli1();
-    HttpClient& httpCV();
-    RequestKind requestKind() const { return m_requestKind; }
+    // The exchange with the server and the product page.
+    ExchangeSession& session() const { return *m_session; }
 
 public slots:
     // Start-up and lifecycle (app/tfmmain.cpp)
@@ -141,20 +136,18 @@ private:
     // Marks the days in one transaction and shows them marked in one update.
     void markJournalDays(const QStringList& dates);
 
-    // The exchange (app/tfmmain_exchange.cpp)
+    // The exchange (app/tfmmain_exchange.cpp): the session's reports, each
+    // shown and stored here.
     void setupExchange();
-    void IssuePost(const char* path, const QByteArray& body, RequestKind kind);
-    void HttpCli1RequestDone(const HttpOutcome& outcome);
-    void dispatchAnswer(const QString& answerBody);
     void startUpdateCheck();
-    void HttpCVRequestDone(const HttpOutcome& outcome);
+    void productPageRead(const std::optional<QString>& publishedVersion);
+    void exchangeFailed(RequestKind kind, ExchangeFailure failure, const QString& text);
     void reopenAccount();
-    QString journalText();
-    // The percentage of a check or marking answer; false when it is not one.
-    void storePercentage(const QString& valueText);
-    // Answers, each given the answer body.
-    void createAccountAnswer(const QString& body);
-    void checkAnswer(const QString& body);
+    QList<Wire::JournalEntry> journalEntries();
+    void storePercentage(int percent);
+    void createAccountAnswer(const AccountOutcome& outcome);
+    void deleteAccountAnswer();
+    void checkAnswer(int percent);
 
     std::unique_ptr<Ui::TfmMain> ui;
     ProgramPaths m_paths;
@@ -171,9 +164,7 @@ private:
     QMenu* PopupMenu1 = nullptr;
     QString m_formCaption;
     bool m_updateChecked = false;
-    HttpClient* HttpCli1 = nullptr;
-    HttpClient* HttpCV = nullptr;
-    RequestKind m_requestKind = RequestKind::CreateAccount;
+    ExchangeSession* m_session = nullptr;
     QString m_serverAddress;
     QString m_productSiteAddress;
 };

@@ -7,10 +7,7 @@
 #include "base/apperror.h"
 #include "base/datetimetext.h"
 #include "base/daytext.h"
-#include "wire/wireanswers.h"
-#include "wire/wirerequests.h"
-#include "wire/wiretypes.h"
-#include "identity/accountkey.h"
+#include "exchange/exchangesession.h"
 #include "store/backup.h"
 #include "store/localstore.h"
 #include "ui_tfmmain.h"
@@ -47,11 +44,7 @@ void TfmMain::btCreateAccClick()
     // The local row is written first and stays whatever the server answers.
     Messages::attempt([&] { m_local.replaceAccount(DateTimeText::formatDateTime(birth)); });
     reopenAccount();
-    Messages::attempt([&] {
-        IssuePost(Wire::kAccountPath,
-                  Wire::createAccountBody(Wire::birthdayText(birth), MakeAccountKey()),
-                  RequestKind::CreateAccount);
-    });
+    m_session->createAccount(birth);
 }
 
 void TfmMain::btDelAccClick()
@@ -82,45 +75,39 @@ void TfmMain::btDelAccClick()
     RefreshJournal();
     reopenAccount();
     ReloadForecast();
-    Messages::attempt([&] {
-        IssuePost(Wire::kAccountPath, Wire::deleteAccountBody(MakeAccountKey()),
-                  RequestKind::DeleteAccount);
-    });
+    m_session->deleteAccount();
 }
 
-void TfmMain::createAccountAnswer(const QString& body)
+void TfmMain::deleteAccountAnswer()
 {
-    const Wire::AccountAnswer answer = Wire::parseAccountAnswer(body);
-    if (answer.birthday) {
+    setAccountPresent(false);
+}
+
+void TfmMain::createAccountAnswer(const AccountOutcome& outcome)
+{
+    if (outcome.birthday) {
         // The server's birth date wins: kept in the row too, the next start
         // and the day check follow the same date as the server.
-        ui->edBD->setDateTime(*answer.birthday);
+        ui->edBD->setDateTime(*outcome.birthday);
         if (Messages::attempt(
-                [&] { m_local.setBirthday(DateTimeText::formatDateTime(*answer.birthday)); }))
+                [&] { m_local.setBirthday(DateTimeText::formatDateTime(*outcome.birthday)); }))
             reopenAccount();
     }
-    if (answer.compatible) {
-        Messages::attempt([&] {
-            const int percent = Wire::percentValue(*answer.compatible);
-            // The server's percentage is shown even when the local row cannot take it.
-            struct ShowPercent
-            {
-                QProgressBar* bar;
-                int value;
-                ~ShowPercent() { bar->setValue(value); }
-            } show{ui->prCompatible, percent};
-            m_local.setCompatible(percent);
-        });
+    if (outcome.compatible) {
+        // The server's percentage is shown even when the local row cannot take it.
+        ui->prCompatible->setValue(*outcome.compatible);
+        Messages::attempt([&] { m_local.setCompatible(*outcome.compatible); });
     }
     // A restored journal can be a whole life's: one transaction for all of it.
     QList<JournalRecord> days;
-    days.reserve(answer.journal.size());
-    for (const Wire::DayLevel& day : answer.journal)
+    days.reserve(outcome.journal.size());
+    for (const Wire::DayLevel& day : outcome.journal)
         days.append({DayText::format(day.day), QString::number(day.level), false});
     if (!days.isEmpty())
         Messages::attempt([&] { m_local.storeDays(days); });
-    if (answer.hasJournal)
+    if (outcome.hasJournal)
         RefreshJournal();
-    if (answer.faults.any())
-        Messages::error(Wire::faultMessage(answer.faults));
+    for (const QString& fault : outcome.faults)
+        Messages::error(fault);
+    setAccountPresent(true);
 }

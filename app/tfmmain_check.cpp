@@ -6,10 +6,7 @@
 #include "app/tfmmain.h"
 #include "base/apperror.h"
 #include "base/daytext.h"
-#include "wire/wireanswers.h"
-#include "wire/wirerequests.h"
-#include "wire/wiretypes.h"
-#include "identity/accountkey.h"
+#include "exchange/exchangesession.h"
 #include "journal/journalmodel.h"
 #include "ui_tfmmain.h"
 #include "widgets/messages.h"
@@ -20,7 +17,7 @@ constexpr int ExcellentFit = 90;
 
 } // namespace
 
-QString TfmMain::journalText()
+QList<Wire::JournalEntry> TfmMain::journalEntries()
 {
     // Every row as the journal list holds it, newest first; the user's current
     // row stays where it is.
@@ -29,35 +26,24 @@ QString TfmMain::journalText()
     days.reserve(m_journalModel->rowCount());
     for (int row = 0; row < m_journalModel->rowCount(); ++row)
         days.append({m_journalModel->dateText(row), m_journalModel->levelText(row)});
-    return Wire::journalText(days);
+    return days;
 }
 
 void TfmMain::btCheckCompatimleClick()
 {
     Messages::WaitCursor busy;
-    Messages::attempt([&] {
-        IssuePost(Wire::kCheckPath, Wire::journalBody(MakeAccountKey(), journalText()),
-                  RequestKind::CompatibilityCheck);
-    });
+    Messages::attempt([&] { m_session->checkJournal(journalEntries()); });
 }
 
 void TfmMain::btUnCompatClick()
 {
     Messages::WaitCursor busy;
-    Messages::attempt([&] {
-        IssuePost(Wire::kMarkPath, Wire::journalBody(MakeAccountKey(), journalText()),
-                  RequestKind::MarkIncompatible);
-    });
+    Messages::attempt([&] { m_session->markIncompatible(journalEntries()); });
 }
 
-void TfmMain::checkAnswer(const QString& body)
+void TfmMain::checkAnswer(int percent)
 {
-    const std::optional<QString> percent = Wire::parseCheckAnswer(body);
-    if (!percent) {
-        Messages::error(Wire::noResultMessage());
-        return;
-    }
-    storePercentage(*percent);
+    storePercentage(percent);
     if (ui->prCompatible->value() >= ExcellentFit) {
         Messages::information(QStringLiteral(
             "Ваши данные отлично согласуются с теорией! Теперь можно пользоваться прогнозом "
@@ -68,20 +54,16 @@ void TfmMain::checkAnswer(const QString& body)
     }
 }
 
-void TfmMain::markingAnswer(const QString& body)
+void TfmMain::markingAnswer(const MarkingOutcome& outcome)
 {
-    const Wire::MarkingAnswer answer = Wire::parseMarkingAnswer(body);
-    if (!answer.percent) {
-        Messages::error(Wire::noResultMessage());
-        return;
-    }
-    storePercentage(*answer.percent);
+    if (outcome.percent)
+        storePercentage(*outcome.percent);
     QStringList dates;
-    dates.reserve(answer.days.size());
-    for (const QDate& day : answer.days)
+    dates.reserve(outcome.days.size());
+    for (const QDate& day : outcome.days)
         dates << DayText::format(day);
     if (!dates.isEmpty())
         markJournalDays(dates);
-    if (answer.faults.any())
-        Messages::error(Wire::faultMessage(answer.faults));
+    for (const QString& fault : outcome.faults)
+        Messages::error(fault);
 }

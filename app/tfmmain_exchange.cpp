@@ -1,24 +1,29 @@
 // SPDX-FileCopyrightText: 2026 The Selvane developers
 // SPDX-License-Identifier: MIT
 
-// The main window's side of the exchange: issuing a request, the common
-// handling of every answer and its dispatch, the update notice.
+// The main window's side of the exchange: the session's reports shown and
+// kept, the wait cursor while a request is out, the update notice.
 #include "app/tfmmain.h"
 #include "app/version.h"
-#include "base/apperror.h"
-#include "exchange/failuretext.h"
-#include "exchange/httpclient.h"
-#include "wire/versionmark.h"
-#include "wire/wireanswers.h"
-#include "wire/wiretypes.h"
-#include "encoding/cp1251.h"
+#include "exchange/exchangesession.h"
 #include "store/localstore.h"
 #include "ui_tfmmain.h"
 #include "widgets/messages.h"
+#include "wire/versionmark.h"
 
 #include <QGuiApplication>
 
-using namespace std::chrono_literals;
+namespace {
+
+// A report of the session handled so that no exception reaches the event loop.
+template <typename... Args> auto guarded(TfmMain* window, void (TfmMain::*handler)(Args...))
+{
+    return [window, handler](Args... args) {
+        Messages::guarded([&] { (window->*handler)(args...); });
+    };
+}
+
+} // namespace
 
 void TfmMain::setupExchange()
 {
@@ -26,90 +31,44 @@ void TfmMain::setupExchange()
     connect(ui->btDelAcc, &QPushButton::clicked, this, &TfmMain::btDelAccClick);
     connect(ui->btCheckCompatimle, &QPushButton::clicked, this, &TfmMain::btCheckCompatimleClick);
     connect(ui->btUnCompat, &QPushButton::clicked, this, &TfmMain::btUnCompatClick);
+
+    m_session = new ExchangeSession(m_serverAddress, m_productSiteAddress, this);
+    m_session->setProxySource([this] { return proxySettings(); });
+    // The wait cursor stays while a request is out; its answer restores it.
+    connect(m_session, &ExchangeSession::requestSent, this,
+            [] { QGuiApplication::setOverrideCursor(Qt::WaitCursor); });
+    connect(m_session, &ExchangeSession::requestEnded, this,
+            [] { QGuiApplication::restoreOverrideCursor(); });
+    connect(m_session, &ExchangeSession::accountCreated, this,
+            guarded(this, &TfmMain::createAccountAnswer));
+    connect(m_session, &ExchangeSession::accountDeleted, this,
+            guarded(this, &TfmMain::deleteAccountAnswer));
+    connect(m_session, &ExchangeSession::checkAnswered, this, guarded(this, &TfmMain::checkAnswer));
+    connect(m_session, &ExchangeSession::markingAnswered, this,
+            guarded(this, &TfmMain::markingAnswer));
+    connect(m_session, &ExchangeSession::forecastAnswered, this,
+            guarded(this, &TfmMain::forecastAnswer));
+    connect(m_session, &ExchangeSession::productPageRead, this,
+            guarded(this, &TfmMain::productPageRead));
+    connect(m_session, &ExchangeSession::failed, this, guarded(this, &TfmMain::exchangeFailed));
 }
 
-// The clients are built on their first request: the network stack they bring
-// up is not needed for the first frame.
-HttpClient& TfmMain::httpCli1()
+void TfmMain::exchangeFailed(RequestKind kind, ExchangeFailure failure, const QString& text)
 {
-    if (!HttpCli1) {
-        HttpCli1 = new HttpClient(30s, this);
-        connect(HttpCli1, &HttpClient::requestDone, this, &TfmMain::HttpCli1RequestDone);
-    }
-    return *HttpCli1;
-}
-
-HttpClient& TfmMain::httpCV()
-{
-    if (!HttpCV) {
-        HttpCV = new HttpClient(15s, this);
-        connect(HttpCV, &HttpClient::requestDone, this, &TfmMain::HttpCVRequestDone);
-    }
-    return *HttpCV;
-}
-
-void TfmMain::IssuePost(const char* path, const QByteArray& body, RequestKind kind)
-{
-    // A refusal (busy, a proxy port that is no port) leaves the outstanding
-    // request and the request kind as they are.
-    if (!Messages::attempt([&] {
-            httpCli1().post(QUrl(m_serverAddress + QLatin1String(path)), body, proxySettings());
-        }))
-        return;
-    // The wait cursor stays while the request is out; its answer restores it.
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    m_requestKind = kind;
-}
-
-void TfmMain::HttpCli1RequestDone(const HttpOutcome& outcome)
-{
-    QGuiApplication::restoreOverrideCursor();
-    if (outcome.errorCode != 0) {
-        Messages::information(QStringLiteral("Post failed with error #") +
-                              QString::number(outcome.errorCode) + QLatin1Char('\n') +
-                              FailureText::explain(outcome));
-        return;
-    }
-    if (outcome.status != 200) {
-        Messages::information(QStringLiteral("Error: ") + QString::number(outcome.status) +
-                              outcome.reason + QLatin1Char('\n') + FailureText::explain(outcome));
-        return;
-    }
-    const Wire::Answer answer = Wire::cutAnswer(Cp1251::decode(outcome.body));
-    if (answer.isError) {
-        Messages::error(answer.text);
-        return;
-    }
-    Messages::guarded([&] { dispatchAnswer(answer.text); });
-}
-
-void TfmMain::dispatchAnswer(const QString& answerBody)
-{
-    switch (m_requestKind) {
-    case RequestKind::MarkIncompatible:
-        markingAnswer(answerBody);
-        return;
-    case RequestKind::CompatibilityCheck:
-        checkAnswer(answerBody);
-        return;
-    default:
+    switch (failure) {
+    case ExchangeFailure::Transport:
+    case ExchangeFailure::HttpStatus:
+        // The update check is a courtesy: a failure says nothing and is tried
+        // again on the next visit.
+        if (kind != RequestKind::ProductPage)
+            Messages::information(text);
         break;
-    }
-    if (!Wire::passesGate(answerBody))
-        return;
-    switch (m_requestKind) {
-    case RequestKind::DeleteAccount:
-        setAccountPresent(false);
+    case ExchangeFailure::NotSent:
+    case ExchangeFailure::ServerError:
+    case ExchangeFailure::Refused:
+        Messages::error(text);
         break;
-    case RequestKind::Forecast:
-        forecastAnswer(answerBody);
-        setAccountPresent(true);
-        break;
-    case RequestKind::CreateAccount:
-        createAccountAnswer(answerBody);
-        setAccountPresent(true);
-        break;
-    default:
+    case ExchangeFailure::Ignored:
         break;
     }
 }
@@ -119,10 +78,9 @@ void TfmMain::reopenAccount()
     Messages::attempt([&] { LocalStore::openAccount(Query2); });
 }
 
-void TfmMain::storePercentage(const QString& valueText)
+void TfmMain::storePercentage(int percent)
 {
     Messages::attempt([&] {
-        const int percent = Wire::percentValue(valueText);
         m_local.setCompatibleDroppingForecast(percent);
         ui->prCompatible->setValue(percent);
         // Every stored forecast rests on the old period: none is shown any more.
@@ -134,25 +92,14 @@ void TfmMain::storePercentage(const QString& valueText)
 
 void TfmMain::startUpdateCheck()
 {
-    if (!Messages::attempt([&] {
-            httpCV().get(QUrl(m_productSiteAddress + QLatin1String(Wire::kProductPagePath)),
-                         proxySettings());
-        }))
-        return;
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    m_session->readProductPage();
 }
 
-void TfmMain::HttpCVRequestDone(const HttpOutcome& outcome)
+void TfmMain::productPageRead(const std::optional<QString>& publishedVersion)
 {
-    QGuiApplication::restoreOverrideCursor();
-    // The check is a courtesy: a failure says nothing and is tried again on the next visit.
-    if (outcome.errorCode != 0 || outcome.status != 200)
-        return;
-    if (!m_updateChecked) {
-        const std::optional<QString> published =
-            Wire::publishedVersion(Cp1251::decode(outcome.body));
-        if (published && Wire::IsNewerVersion(VersionText(), *published))
-            Messages::information(QStringLiteral("Доступна новая версия программы: ") + *published);
-    }
+    if (!m_updateChecked && publishedVersion &&
+        Wire::IsNewerVersion(VersionText(), *publishedVersion))
+        Messages::information(QStringLiteral("Доступна новая версия программы: ") +
+                              *publishedVersion);
     m_updateChecked = true;
 }

@@ -9,10 +9,7 @@
 #include "base/daytext.h"
 #include "calendar/forecastview.h"
 #include "calendar/mxdatetime.h"
-#include "wire/wireanswers.h"
-#include "wire/wirerequests.h"
-#include "wire/wiretypes.h"
-#include "identity/accountkey.h"
+#include "exchange/exchangesession.h"
 #include "store/localstore.h"
 #include "ui_tfmmain.h"
 #include "widgets/messages.h"
@@ -95,11 +92,7 @@ void TfmMain::PrevYearClick()
 void TfmMain::btForecastClick()
 {
     Messages::WaitCursor busy;
-    Messages::attempt([&] {
-        IssuePost(Wire::kForecastPath,
-                  Wire::forecastBody(MakeAccountKey(), Wire::monthText(ui->calForecast->GetDate())),
-                  RequestKind::Forecast);
-    });
+    m_session->requestForecast(ui->calForecast->GetDate());
 }
 
 void TfmMain::MRequestClick()
@@ -107,19 +100,20 @@ void TfmMain::MRequestClick()
     btForecastClick();
 }
 
-void TfmMain::forecastAnswer(const QString& body)
+void TfmMain::forecastAnswer(const ForecastOutcome& outcome)
 {
-    const Wire::ForecastAnswer answer = Wire::parseForecastAnswer(body);
-    if (!answer.hasResult)
-        return;
-    QList<std::pair<QString, int>> days;
-    days.reserve(answer.days.size());
-    for (const Wire::DayLevel& day : answer.days)
-        days.append({DayText::format(day.day), day.level});
-    Messages::attempt([&] { m_local.storeForecastDays(days); });
-    ReloadForecast();
-    if (answer.faults.any())
-        Messages::error(Wire::faultMessage(answer.faults));
+    if (outcome.hasResult) {
+        QList<std::pair<QString, int>> days;
+        days.reserve(outcome.days.size());
+        for (const Wire::DayLevel& day : outcome.days)
+            days.append({DayText::format(day.day), day.level});
+        Messages::attempt([&] { m_local.storeForecastDays(days); });
+        ReloadForecast();
+        for (const QString& fault : outcome.faults)
+            Messages::error(fault);
+    }
+    // The server knows the account, whatever the answer held.
+    setAccountPresent(true);
 }
 
 void TfmMain::ReloadForecast()

@@ -8,6 +8,7 @@
 #include "app/application.h"
 #include "app/tfmmain.h"
 #include "bench/benchjournal.h"
+#include "exchange/exchangesession.h"
 #include "ui_tfmmain.h"
 #include "widgets/messages.h"
 
@@ -62,23 +63,23 @@ Figure measure(int rounds, const std::function<void(int)>& prepare,
     return {median(cpu), median(wall)};
 }
 
-QString markingBody(int days)
+// The marking answer as the exchange reports it, naming the newest days.
+MarkingOutcome markingOutcome(int days)
 {
-    QString body = QStringLiteral("RESULT=70\n");
+    MarkingOutcome outcome;
+    outcome.percent = 70;
     for (const QString& date : BenchJournal::newestDates(days))
-        body += date + QStringLiteral(" 0.93\n");
-    body.chop(1);
-    return body;
+        outcome.days << QDate::fromString(date, Qt::ISODate);
+    return outcome;
 }
 
-QString forecastBody(int lines)
+ForecastOutcome forecastOutcome(int lines)
 {
-    QStringList entries;
+    ForecastOutcome outcome;
+    outcome.hasResult = true;
     for (int i = 0; i < lines; ++i)
-        entries << QStringLiteral("%1;%2")
-                       .arg(QDate(2031, 1, 1).addDays(i).toString(QStringLiteral("yyyy-MM-dd")))
-                       .arg(i % 101);
-    return QStringLiteral("RESULT=") + entries.join(QLatin1Char('\n'));
+        outcome.days.append({QDate(2031, 1, 1).addDays(i), i % 101});
+    return outcome;
 }
 
 // Resident memory now, from /proc/self/statm.
@@ -152,7 +153,7 @@ int main(int argc, char** argv)
                    },
                    [&](int) { window.btDelCheckedClick(); }));
         const int named = std::min(days, 9000);
-        const QString marking = markingBody(9000);
+        const MarkingOutcome marking = markingOutcome(9000);
         report(qPrintable(
                    QStringLiteral("marking answer, 9,000 dates (%1 in the journal)").arg(named)),
                days,
@@ -163,7 +164,7 @@ int main(int argc, char** argv)
                        window.RefreshJournal();
                    },
                    [&](int) { window.markingAnswer(marking); }));
-        const QString forecast = forecastBody(1000);
+        const ForecastOutcome forecast = forecastOutcome(1000);
         report("forecast answer, 1,000 lines", days,
                measure(
                    5, [](int) {}, [&](int) { window.forecastAnswer(forecast); }));

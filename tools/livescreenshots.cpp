@@ -11,7 +11,7 @@
 #include "app/application.h"
 #include "app/tfmmain.h"
 #include "base/daytext.h"
-#include "exchange/httpclient.h"
+#include "exchange/exchangesession.h"
 #include "store/localstore.h"
 #include "store/schema.h"
 #include "store/storeexecutor.h"
@@ -73,7 +73,7 @@ void watchMessages(const QString& out, QStringList& names)
 
 void waitForAnswer(TfmMain& window)
 {
-    if (!QTest::qWaitFor([&] { return !window.httpCli1().isBusy(); }, 30000))
+    if (!QTest::qWaitFor([&] { return !window.session().isBusy(); }, 30000))
         qWarning("the server did not answer in time");
     QTest::qWait(300);
 }
@@ -125,7 +125,7 @@ int main(int argc, char** argv)
 
     messageNames = QStringList{QStringLiteral("update-notice")};
     ui->PageControl1->setCurrentIndex(4);
-    if (!QTest::qWaitFor([&] { return !window.httpCV().isBusy(); }, 15000))
+    if (!QTest::qWaitFor([&] { return !window.session().isReadingProductPage(); }, 15000))
         qWarning("the product page did not come in time");
     QTest::qWait(600);
     return 0;

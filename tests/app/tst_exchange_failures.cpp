@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Selvane developers
 // SPDX-License-Identifier: MIT
 
+#include "exchange/httpclient.h"
 #include "skiporfail.h"
 #include "tinyproxy.h"
 #include "tst_exchange_fixture.h"
@@ -177,7 +178,7 @@ void TestExchangeFailures::failureIsExplained()
             SKIP_OR_FAIL(qPrintable(m_proxy->error()));
     }
     w->open(ExchangeWindow::Account);
-    w->window().httpCli1().setTransferTimeout(1s);
+    w->session().setTimeouts(1s, 3s);
     if (viaProxy) {
         w->ui()->edProxy->setText(proxy.section(QLatin1Char(':'), 0, 0));
         w->ui()->edPort->setText(proxy.section(QLatin1Char(':'), 1));
@@ -192,7 +193,7 @@ void TestExchangeFailures::failureIsExplained()
     w->server.setDefault(reply);
     w->showPage(ExchangeWindow::Statistics);
     w->click(w->ui()->btCheckCompatimle);
-    QVERIFY(w->answered(w->window().httpCli1(), 10000));
+    QVERIFY(w->answered(10000));
     message.replace(QLatin1String("{server}"), server).replace(QLatin1String("{proxy}"), proxy);
     QCOMPARE(w->messages(Kind::Information), QStringList{message});
     QCOMPARE(w->messages().size(), 1);

@@ -4,15 +4,15 @@
 #pragma once
 
 #include "app/tfmmain.h"
-#include "exchange/httpclient.h"
-#include "wire/wirerequests.h"
+#include "exchange/exchangesession.h"
 #include "identity/accountkey.h"
 #include "mainwindowfixture.h"
 #include "mainwindowpage.h"
 #include "scriptedhttpserver.h"
 #include "ui_tfmmain.h"
+#include "windowdriver.h"
+#include "wire/wirerequests.h"
 
-#include <QGuiApplication>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -31,46 +31,28 @@ public:
     // (or on the address given), and any further lines.
     void writeSettings(const QByteArray& more = {}, const QString& address = {})
     {
-        const QByteArray to = (address.isEmpty() ? server.address() : address).toLatin1();
-        fixture.folder.writeSettings("Agree=1\r\nServerAddress=" + to +
-                                     "\r\nProductSiteAddress=" + to + "\r\n" + more);
+        fixture.folder.writeSettings(WindowDriver::exchangeSettings(
+            address.isEmpty() ? server.address() : address, true, more));
     }
 
     // Opens the window with short time-outs, on the page given.
     TfmMain& open(Page page = Account)
     {
         TfmMain& window = fixture.open();
-        window.httpCli1().setTransferTimeout(3s);
-        window.httpCV().setTransferTimeout(3s);
+        session().setTimeouts(3s, 3s);
         showPage(page);
         return window;
     }
 
-    void showPage(Page page)
-    {
-        ui()->PageControl1->setCurrentIndex(page);
-        if (ui()->PageControl1->currentIndex() != page)
-            QTest::qFail("the page guard kept the page from showing", __FILE__, __LINE__);
-    }
-
+    void showPage(Page page) { WindowDriver::showPage(ui(), page); }
     // Clicks a button as the user does; its page must be the one showing.
-    void click(QPushButton* button)
-    {
-        if (!button->isVisible() || !button->isEnabled())
-            QTest::qFail(qPrintable(button->objectName() + QStringLiteral(" cannot be clicked")),
-                         __FILE__, __LINE__);
-        QTest::mouseClick(button, Qt::LeftButton);
-    }
+    void click(QPushButton* button) { WindowDriver::click(button); }
 
-    // Waits until the server client is free again, its answer handled, and the
+    // Waits until the session is free again, its answer handled, and the
     // wait cursor gone.
-    bool answered(HttpClient& client, int timeoutMs = 5000)
-    {
-        return QTest::qWaitFor([&] { return !client.isBusy(); }, timeoutMs) &&
-               QGuiApplication::overrideCursor() == nullptr;
-    }
-    bool answered() { return answered(window().httpCli1()); }
+    bool answered(int timeoutMs = 5000) { return WindowDriver::answered(session(), timeoutMs); }
 
+    ExchangeSession& session() const { return window().session(); }
     TfmMain& window() const { return fixture.window(); }
     Ui::TfmMain* ui() const { return fixture.ui(); }
     TestDb& db() { return fixture.folder.db(); }

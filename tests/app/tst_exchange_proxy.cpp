@@ -110,7 +110,7 @@ void TestExchangeProxy::updateCheckTakesTheProxyToo()
     setProxy(true, QStringLiteral("pass"));
     w->server.enqueue(ScriptedHttpServer::page("(ver. 1.0.0.1):"));
     w->showPage(ExchangeWindow::About);
-    QVERIFY(w->answered(w->window().httpCV()));
+    QVERIFY(w->answered());
     QCOMPARE(w->server.requests().size(), 1);
     QVERIFY(cameThroughProxy(0));
     QCOMPARE(w->messages(),

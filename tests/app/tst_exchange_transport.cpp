@@ -105,7 +105,7 @@ void TestExchangeTransport::failureChangesNothing()
     QFETCH(int, kind);
     QFETCH(QString, message);
     w->open(ExchangeWindow::Statistics);
-    w->window().httpCli1().setTransferTimeout(300ms);
+    w->session().setTimeouts(300ms, 3s);
     w->server.enqueue(reply);
     w->click(w->ui()->btCheckCompatimle);
     QVERIFY(w->answered());
@@ -117,7 +117,7 @@ void TestExchangeTransport::failureChangesNothing()
              message);
     QCOMPARE(w->messages().size(), 1);
     verifyUnchanged();
-    QCOMPARE(w->window().requestKind(), RequestKind::CompatibilityCheck);
+    QCOMPARE(w->session().lastRequest(), std::optional(RequestKind::CompatibilityCheck));
     // The client is free: the next check goes out and is handled.
     w->server.enqueue(ScriptedHttpServer::page("RESULT=41"));
     w->click(w->ui()->btCheckCompatimle);
@@ -135,7 +135,7 @@ void TestExchangeTransport::busyRefusalKeepsFirstRequest()
     w->click(w->ui()->btForecast);
     QCOMPARE(w->messages(Kind::Error),
              QStringList{"HTTP component is busy\nДождитесь ответа на предыдущий запрос."});
-    QCOMPARE(w->window().requestKind(), RequestKind::CompatibilityCheck);
+    QCOMPARE(w->session().lastRequest(), std::optional(RequestKind::CompatibilityCheck));
     QVERIFY(w->answered());
     // The first answer is handled as the check it answers.
     QCOMPARE(w->server.requests().size(), 1);
@@ -187,7 +187,7 @@ void TestExchangeTransport::updateNotice()
     w->open(ExchangeWindow::Info);
     w->server.enqueue(productPage(mark));
     w->showPage(ExchangeWindow::About);
-    QVERIFY(w->answered(w->window().httpCV()));
+    QVERIFY(w->answered());
     QCOMPARE(w->server.requests().size(), 1);
     QCOMPARE(w->server.requests().first().method, QByteArray("GET"));
     QCOMPARE(w->server.requests().first().target, QByteArray("/products/Selvane.htm"));
@@ -211,12 +211,12 @@ void TestExchangeTransport::secondAboutVisit()
     QFETCH(int, requestsAfterSecondVisit);
     setVersionSource([] { return QStringLiteral("1.0.0.0"); });
     w->open(ExchangeWindow::Info);
-    w->window().httpCV().setTransferTimeout(300ms);
+    w->session().setTimeouts(3s, 300ms);
     // Every attempt of the first visit meets it: Qt sends a GET again once
     // when the connection closes before any answer.
     w->server.setDefault(first);
     w->showPage(ExchangeWindow::About);
-    QVERIFY(w->answered(w->window().httpCV()));
+    QVERIFY(w->answered());
     // A failure says nothing.
     const QStringList notice{kNewVersion + "9.0.0.0"};
     QCOMPARE(w->messages(), requestsAfterSecondVisit == 1 ? notice : QStringList());
@@ -224,7 +224,7 @@ void TestExchangeTransport::secondAboutVisit()
     w->server.setDefault(productPage("(ver. 1.0.0.0):"));
     w->showPage(ExchangeWindow::Info);
     w->showPage(ExchangeWindow::About);
-    QVERIFY(w->answered(w->window().httpCV()));
+    QVERIFY(w->answered());
     QCOMPARE(w->server.requests().size() - firstVisit + 1, requestsAfterSecondVisit);
     QCOMPARE(w->messages(), requestsAfterSecondVisit == 1 ? notice : QStringList());
 }

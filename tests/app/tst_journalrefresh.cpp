@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 
 #include "app/tfmmain.h"
+#include "exchange/exchangesession.h"
 #include "mainwindowfixture.h"
 #include "ui_tfmmain.h"
 
@@ -23,7 +24,19 @@ private slots:
 
 private:
     static QStringList gridRows(const QAbstractItemModel& model);
+    // "percent date...", as the exchange reports a marking answer.
+    static MarkingOutcome markingOutcome(const QString& text);
 };
+
+MarkingOutcome TestJournalRefresh::markingOutcome(const QString& text)
+{
+    const QStringList words = text.split(QLatin1Char(' '));
+    MarkingOutcome outcome;
+    outcome.percent = words.first().toInt();
+    for (const QString& date : words.mid(1))
+        outcome.days << QDate::fromString(date, Qt::ISODate);
+    return outcome;
+}
 
 QStringList TestJournalRefresh::gridRows(const QAbstractItemModel& model)
 {
@@ -51,8 +64,7 @@ void TestJournalRefresh::gridEqualsFreshRead_data()
     QTest::newRow("unmark") << "toggle 1" << 1 << 4 << 0;
     QTest::newRow("delete marked, current kept") << "delete" << 3 << 2 << 0;
     QTest::newRow("delete marked, current gone") << "delete" << 1 << 2 << 0;
-    QTest::newRow("marking answer")
-        << "answer RESULT=70\n2010-01-03 x\n2010-01-01 y\n2099-01-01 z" << 2 << 4 << 0;
+    QTest::newRow("marking answer") << "answer 70 2010-01-03 2010-01-01 2099-01-01" << 2 << 4 << 0;
     QTest::newRow("mark one day") << "markday 2010-01-06" << 2 << 4 << 0;
     QTest::newRow("re-read everything") << "refresh" << 2 << 4 << 1;
 }
@@ -89,7 +101,7 @@ void TestJournalRefresh::gridEqualsFreshRead()
     else if (change == QLatin1String("delete"))
         window.btDelCheckedClick();
     else if (change.startsWith(QLatin1String("answer ")))
-        window.markingAnswer(argument);
+        window.markingAnswer(markingOutcome(argument));
     else if (change.startsWith(QLatin1String("markday ")))
         window.MarkStatDay(argument);
     else

@@ -23,7 +23,6 @@
 #include <QTemporaryDir>
 #include <memory>
 
-class HttpClient;
 class QAbstractButton;
 class QPushButton;
 
@@ -83,7 +82,6 @@ private:
     void click(QAbstractButton* button);
     // Clicks a button that sends a request and waits until its answer is handled.
     bool post(QPushButton* button);
-    bool answered(HttpClient& client);
     void typeBirthDate(const QDateTime& value);
     // Presses "Добавить дату" and enters the day and level in the real dialog.
     void enterDay(const QDate& day, int level);

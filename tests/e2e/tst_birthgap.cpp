@@ -8,7 +8,6 @@
 #include "base/datetimetext.h"
 #include "base/daytext.h"
 #include "calendar/mxcalendar.h"
-#include "exchange/httpclient.h"
 #include "mainwindowfixture.h"
 #include "mainwindowpage.h"
 #include "serverprocess.h"
@@ -17,6 +16,7 @@
 #include "truecycle.h"
 #include "ui_tfmmain.h"
 #include "widgets/dateedit.h"
+#include "windowdriver.h"
 #include "wire/wirerequests.h"
 #include "wire/wireserver.h"
 
@@ -63,12 +63,7 @@ void TestBirthGap::cleanup()
 
 bool TestBirthGap::post(QPushButton* button)
 {
-    if (!button->isVisible() || !button->isEnabled())
-        return false;
-    QTest::mouseClick(button, Qt::LeftButton);
-    HttpClient& client = m_fixture->window().httpCli1();
-    return client.isBusy() && QTest::qWaitFor([&] { return !client.isBusy(); }, 30000) &&
-           QGuiApplication::overrideCursor() == nullptr;
+    return WindowDriver::post(m_fixture->window(), button, 30000);
 }
 
 void TestBirthGap::accountThroughWindowAndServer_data()
@@ -108,9 +103,7 @@ void TestBirthGap::accountThroughWindowAndServer()
     QVERIFY2(m_server->start(), qPrintable(m_server->errorText()));
     const QList<TrueCycle::Day> journal = TrueCycle::journal(day, day.addDays(1200), 25);
     m_fixture = std::make_unique<MainWindowFixture>();
-    const QByteArray address = m_server->address().toLatin1();
-    m_fixture->folder.writeSettings("Agree=1\r\nServerAddress=" + address +
-                                    "\r\nProductSiteAddress=" + address + "\r\n");
+    m_fixture->folder.writeSettings(WindowDriver::exchangeSettings(m_server->address(), true));
     QStringList rows;
     for (const TrueCycle::Day& d : journal)
         rows.append(QStringLiteral("('%1', %2, 0)").arg(d.day.toString(Qt::ISODate)).arg(d.level));

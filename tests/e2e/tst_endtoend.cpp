@@ -13,6 +13,7 @@
 #include "skiporfail.h"
 #include "ui_tfmmain.h"
 #include "widgets/dateedit.h"
+#include "windowdriver.h"
 
 #include <QStyleOptionSlider>
 #include <QtTest>
@@ -99,12 +100,11 @@ void TestEndToEnd::openWindow(bool agreed)
     // A folder's recorder must go before the next one takes the messages.
     m_fixture.reset();
     m_fixture = std::make_unique<MainWindowFixture>();
-    const QByteArray server = m_address.toLatin1();
-    m_fixture->folder.writeSettings(
-        QByteArray(agreed ? "Agree=1\r\n" : "") + "ServerAddress=" + server +
-        "\r\nProductSiteAddress=" + server + "\r\nUseProxy=1\r\nProxy=127.0.0.1\r\nProxyPort=" +
-        QByteArray::number(m_proxy->port()) + "\r\nProxyLogin=" + proxyUser.toLatin1() +
-        "\r\nProxyPassword=" + Base64Encode(Cp1251::encode(proxyPassword)) + "\r\n");
+    m_fixture->folder.writeSettings(WindowDriver::exchangeSettings(
+        m_address, agreed,
+        "UseProxy=1\r\nProxy=127.0.0.1\r\nProxyPort=" + QByteArray::number(m_proxy->port()) +
+            "\r\nProxyLogin=" + proxyUser.toLatin1() +
+            "\r\nProxyPassword=" + Base64Encode(Cp1251::encode(proxyPassword)) + "\r\n"));
     ui = m_fixture->open().form();
     QVERIFY(ui->chkProxy->isChecked());
     QCOMPARE(ui->edPassword->text(), proxyPassword);
@@ -120,29 +120,17 @@ QStringList TestEndToEnd::serverRows(const QString& sql) const
 
 void TestEndToEnd::clickTab(Page page)
 {
-    QTabBar* tabs = ui->PageControl1->tabBar();
-    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(page).center());
+    WindowDriver::clickTab(ui, page);
 }
 
 void TestEndToEnd::click(QAbstractButton* button)
 {
-    QVERIFY2(button->isVisible() && button->isEnabled(),
-             qPrintable(button->objectName() + QStringLiteral(" cannot be clicked")));
-    QTest::mouseClick(button, Qt::LeftButton);
-}
-
-bool TestEndToEnd::answered(HttpClient& client)
-{
-    return QTest::qWaitFor([&] { return !client.isBusy(); }, 30000) &&
-           QGuiApplication::overrideCursor() == nullptr;
+    WindowDriver::click(button);
 }
 
 bool TestEndToEnd::post(QPushButton* button)
 {
-    click(button);
-    if (QTest::currentTestFailed())
-        return false;
-    return window().httpCli1().isBusy() && answered(window().httpCli1());
+    return WindowDriver::post(window(), button, 30000);
 }
 
 void TestEndToEnd::typeBirthDate(const QDateTime& value)

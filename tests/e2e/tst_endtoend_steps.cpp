@@ -6,10 +6,11 @@
 #include "base/datetimetext.h"
 #include "calendar/mxcalendar.h"
 #include "endtoend.h"
-#include "exchange/httpclient.h"
+#include "exchange/exchangesession.h"
 #include "identity/accountkey.h"
 #include "ui_tfmmain.h"
 #include "widgets/dateedit.h"
+#include "windowdriver.h"
 
 #include <QtTest>
 
@@ -261,8 +262,8 @@ void TestEndToEnd::aboutPageAnnouncesNewerVersion()
 {
     clickTab(About);
     QCOMPARE(ui->PageControl1->currentIndex(), int(About));
-    QVERIFY(window().httpCV().isBusy());
-    QVERIFY2(answered(window().httpCV()), qPrintable(diagnosis()));
+    QVERIFY(window().session().isReadingProductPage());
+    QVERIFY2(WindowDriver::answered(window().session(), 30000), qPrintable(diagnosis()));
     QCOMPARE(messages().texts(),
              QStringList{QStringLiteral("Доступна новая версия программы: 9.0.0.0")});
 }
