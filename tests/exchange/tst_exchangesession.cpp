@@ -10,6 +10,7 @@
 #include "identity/accountkey.h"
 #include "scriptedhttpserver.h"
 #include "serverprocess.h"
+#include "skiporfail.h"
 #include "testdb.h"
 #include "truecycle.h"
 
@@ -230,7 +231,7 @@ private:
 void TestExchangeSession::initTestCase()
 {
     if (ServerProcess::program().isEmpty())
-        QSKIP("selvane-server is not built in this tree");
+        SKIP_OR_FAIL("selvane-server is not built in this tree");
 }
 
 void TestExchangeSession::init()
