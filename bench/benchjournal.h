@@ -4,6 +4,8 @@
 #pragma once
 
 #include "base/datetimetext.h"
+#include "sqlite/sqlitedatabase.h"
+#include "sqlite/sqlitestatement.h"
 
 #include <QDate>
 #include <QString>
@@ -22,15 +24,10 @@ inline QDate newestDay()
 
 inline bool seed(const QString& folder, int days, bool withForecast)
 {
-    sqlite3* db = nullptr;
-    const QByteArray path = (folder + QStringLiteral("/bl.db")).toUtf8();
-    if (sqlite3_open(path.constData(), &db) != SQLITE_OK) {
-        sqlite3_close(db);
+    SqliteDatabase db;
+    if (!db.open(folder + QStringLiteral("/bl.db"), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE))
         return false;
-    }
-    const auto exec = [db](const QByteArray& sql) {
-        return sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
-    };
+    const auto exec = [&db](const QByteArray& sql) { return db.exec(sql.constData()); };
     const QString birthday =
         DateTimeText::formatDateTime(QDateTime(QDate(1930, 1, 1), QTime(0, 0)));
     bool ok = exec("CREATE TABLE user (birthday VARCHAR, gender INTEGER, compatible INTEGER);"
@@ -38,18 +35,14 @@ inline bool seed(const QString& folder, int days, bool withForecast)
                    "CREATE TABLE forecast (date VARCHAR primary key, level NUMERIC);"
                    "INSERT INTO user VALUES ('" +
                    birthday.toUtf8() + "', 0, 80);BEGIN;");
-    sqlite3_stmt* insert = nullptr;
-    ok = ok && sqlite3_prepare_v2(db, "INSERT INTO stat VALUES (?, ?, 0);", -1, &insert, nullptr) ==
+    SqliteStatement insert;
+    ok = ok && insert.prepare(db.get(), QStringLiteral("INSERT INTO stat VALUES (?, ?, 0);")) ==
                    SQLITE_OK;
     for (int i = 0; ok && i < days; ++i) {
-        const QByteArray date =
-            newestDay().addDays(-i).toString(QStringLiteral("yyyy-MM-dd")).toLatin1();
-        sqlite3_bind_text(insert, 1, date.constData(), int(date.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_int(insert, 2, (i % 5) * 25);
-        ok = sqlite3_step(insert) == SQLITE_DONE;
-        sqlite3_reset(insert);
+        const SqliteStatementUse use(insert);
+        insert.bind({newestDay().addDays(-i).toString(QStringLiteral("yyyy-MM-dd")), (i % 5) * 25});
+        ok = sqlite3_step(use.get()) == SQLITE_DONE;
     }
-    sqlite3_finalize(insert);
     if (ok && withForecast) {
         for (int d = 1; d <= 31; ++d)
             ok = ok && exec(QStringLiteral("INSERT INTO forecast VALUES ('2030-01-%1', %2);")
@@ -57,9 +50,7 @@ inline bool seed(const QString& folder, int days, bool withForecast)
                                 .arg(d * 3)
                                 .toLatin1());
     }
-    ok = ok && exec("COMMIT;");
-    sqlite3_close(db);
-    return ok;
+    return ok && exec("COMMIT;");
 }
 
 // The newest n journal dates.

@@ -5,38 +5,28 @@
 
 #include "base/apperror.h"
 #include "base/daytext.h"
+#include "sqlite/sqlitedatabase.h"
+#include "sqlite/sqlitestatement.h"
 #include "store/localstore.h"
-#include "store/sqlitestatement.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QThread>
-#include <memory>
 #include <sqlite3.h>
 
 namespace {
 
-struct CloseDb
+SqliteDatabase openDb(const QString& path, int flags)
 {
-    void operator()(sqlite3* db) const { sqlite3_close(db); }
-};
-using Db = std::unique_ptr<sqlite3, CloseDb>;
-
-Db openDb(const QString& path, int flags)
-{
-    sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr);
-    Db owned(db);
-    if (rc != SQLITE_OK)
-        throw AppError(
-            QStringLiteral("Не удалось открыть файл «%1»: %2")
-                .arg(QDir::toNativeSeparators(path),
-                     db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("unknown error")));
+    SqliteDatabase db;
+    if (!db.open(path, flags))
+        throw AppError(QStringLiteral("Не удалось открыть файл «%1»: %2")
+                           .arg(QDir::toNativeSeparators(path), db.errorMessage()));
     // Another connection writing at this moment makes the copy wait, not fail.
-    sqlite3_busy_timeout(owned.get(), 5000);
-    return owned;
+    db.setBusyTimeout(5000);
+    return db;
 }
 
 // Every row of a query as texts (NULL as a null text).
@@ -87,11 +77,11 @@ void save(const QString& databasePath, const QString& target)
     const QString partial = target + QStringLiteral(".part");
     QFile::remove(partial);
     {
-        Db source = openDb(databasePath, SQLITE_OPEN_READONLY);
-        Db copy = openDb(partial, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        const SqliteDatabase source = openDb(databasePath, SQLITE_OPEN_READONLY);
+        SqliteDatabase copy = openDb(partial, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
         sqlite3_backup* backup = sqlite3_backup_init(copy.get(), "main", source.get(), "main");
         if (!backup)
-            throw AppError(QString::fromUtf8(sqlite3_errmsg(copy.get())));
+            throw AppError(copy.errorMessage());
         // All pages in one step: the source stays read-locked for the copy, so
         // a writer on another connection waits and the copy is one state.
         int rc = SQLITE_OK;
@@ -104,7 +94,7 @@ void save(const QString& databasePath, const QString& target)
         sqlite3_backup_finish(backup);
         if (rc != SQLITE_DONE) {
             const QString reason = QString::fromUtf8(sqlite3_errstr(rc));
-            copy.reset();
+            copy.close();
             QFile::remove(partial);
             throw AppError(QStringLiteral("Не удалось сохранить резервную копию: %1").arg(reason));
         }
@@ -146,7 +136,7 @@ StoreContents read(const QString& path)
 {
     if (!QFileInfo(path).isFile())
         throw AppError(QStringLiteral("Файл «%1» не найден").arg(QDir::toNativeSeparators(path)));
-    const Db db = openDb(path, SQLITE_OPEN_READONLY);
+    const SqliteDatabase db = openDb(path, SQLITE_OPEN_READONLY);
     const auto refuse = [&](const QString& why) {
         return AppError(QStringLiteral("Файл «%1» не годится как резервная копия: %2")
                             .arg(QDir::toNativeSeparators(path), why));
@@ -155,8 +145,8 @@ StoreContents read(const QString& path)
     try {
         check = rowsOf(db.get(), QStringLiteral("PRAGMA integrity_check;"));
     } catch (const AppError&) {
-        throw refuse(QStringLiteral("файл поврежден или это не база данных (%1)")
-                         .arg(QString::fromUtf8(sqlite3_errmsg(db.get()))));
+        throw refuse(
+            QStringLiteral("файл поврежден или это не база данных (%1)").arg(db.errorMessage()));
     }
     if (check.size() != 1 || check[0].value(0) != QLatin1String("ok"))
         throw refuse(QStringLiteral("файл поврежден (%1)").arg(check.value(0).value(0)));
@@ -171,7 +161,7 @@ StoreContents read(const QString& path)
             rowsOf(db.get(), QStringLiteral("SELECT birthday, gender, compatible FROM user;"));
     } catch (const AppError&) {
         throw refuse(QStringLiteral("нет таблиц журнала, прогноза и учетной записи (%1)")
-                         .arg(QString::fromUtf8(sqlite3_errmsg(db.get()))));
+                         .arg(db.errorMessage()));
     }
     for (const QStringList& row : journal) {
         if (!DayText::parse(row[0]).isValid() || !isLevel(row[1]))

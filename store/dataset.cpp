@@ -4,15 +4,10 @@
 #include "store/dataset.h"
 
 #include "base/apperror.h"
-#include "store/sqlitestatement.h"
+#include "sqlite/sqlitestatement.h"
 
 #include <QFileInfo>
 #include <sqlite3.h>
-
-SqliteConnection::~SqliteConnection()
-{
-    disconnect();
-}
 
 void SqliteConnection::connect()
 {
@@ -20,28 +15,21 @@ void SqliteConnection::connect()
     const QString path = fullPath();
     if (!QFileInfo(path).isFile())
         throw AppError(QStringLiteral("Database %1 does not exist").arg(path));
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) !=
-        SQLITE_OK) {
-        const QString reason =
-            db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("unknown error");
-        sqlite3_close(db);
-        throw AppError(QStringLiteral("Failed to open database \"%1\" : %2").arg(path, reason));
-    }
-    m_db = db;
+    if (!m_db.open(path, SQLITE_OPEN_READWRITE))
+        throw AppError(
+            QStringLiteral("Failed to open database \"%1\" : %2").arg(path, m_db.errorMessage()));
 }
 
 void SqliteConnection::disconnect()
 {
-    sqlite3_close(m_db);
-    m_db = nullptr;
+    m_db.close();
 }
 
 sqlite3* SqliteConnection::handle() const
 {
     if (!m_db)
         throw AppError(QStringLiteral("Database is not open"));
-    return m_db;
+    return m_db.get();
 }
 
 void Dataset::open()

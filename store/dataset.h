@@ -3,6 +3,8 @@
 
 #pragma once
 
+#include "sqlite/sqlitedatabase.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -17,7 +19,6 @@ class SqliteConnection
 {
 public:
     SqliteConnection() = default;
-    ~SqliteConnection();
     SqliteConnection(const SqliteConnection&) = delete;
     SqliteConnection& operator=(const SqliteConnection&) = delete;
 
@@ -32,7 +33,7 @@ public:
 private:
     QString m_folder;
     QString m_name;
-    sqlite3* m_db = nullptr;
+    SqliteDatabase m_db;
 };
 
 // A read-only dataset: opening runs the statement, reads the whole result into

@@ -4,9 +4,9 @@
 #include "store/localstore.h"
 
 #include "base/apperror.h"
+#include "sqlite/sqlitestatement.h"
 #include "store/dataset.h"
 #include "store/forecastmap.h"
-#include "store/sqlitestatement.h"
 #include "store/storeexecutor.h"
 #include "store/storetransaction.h"
 

@@ -4,7 +4,7 @@
 #include "store/storeexecutor.h"
 
 #include "base/apperror.h"
-#include "store/sqlitestatement.h"
+#include "sqlite/sqlitestatement.h"
 
 #include <sqlite3.h>
 
@@ -22,23 +22,16 @@ sqlite3* StoreExecutor::connection() const
     // A store that failed to open at start-up must never be touched later.
     if (!m_db)
         throw AppError(QStringLiteral("Database is not open"));
-    return m_db;
+    return m_db.get();
 }
 
 void StoreExecutor::open(const QString& path)
 {
     close();
-    sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    if (rc != SQLITE_OK) {
-        const QString reason =
-            db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("unknown error");
-        sqlite3_close(db);
-        throw AppError(QStringLiteral("Failed to open database \"%1\" : %2").arg(path, reason));
-    }
-    m_db = db;
     m_inTransaction = false;
+    if (!m_db.open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE))
+        throw AppError(
+            QStringLiteral("Failed to open database \"%1\" : %2").arg(path, m_db.errorMessage()));
     execute(QStringLiteral("PRAGMA SYNCHRONOUS=NORMAL;"));
     execute(QStringLiteral("PRAGMA temp_store = MEMORY;"));
 }
@@ -121,7 +114,7 @@ void StoreExecutor::endTransaction(const QString& statement)
         // A failed end leaves the transaction open, unless SQLite has already
         // ended it by itself (some errors roll back on their own): then a flag
         // left set would refuse every later begin.
-        m_inTransaction = m_db && !sqlite3_get_autocommit(m_db);
+        m_inTransaction = m_db && !sqlite3_get_autocommit(m_db.get());
         throw;
     }
     m_inTransaction = false;
@@ -135,12 +128,8 @@ void StoreExecutor::close()
     // the open transaction itself.
     struct Closer
     {
-        sqlite3*& db;
-        ~Closer()
-        {
-            sqlite3_close(db);
-            db = nullptr;
-        }
+        SqliteDatabase& db;
+        ~Closer() { db.close(); }
     } closer{m_db};
     if (m_inTransaction) {
         m_inTransaction = false;

@@ -3,6 +3,8 @@
 
 #pragma once
 
+#include "sqlite/sqlitedatabase.h"
+
 #include <QString>
 #include <QVariantList>
 
@@ -35,13 +37,13 @@ public:
     // Rolls back an open transaction, then closes the connection.
     void close();
 
-    bool isOpen() const { return m_db != nullptr; }
+    bool isOpen() const { return bool(m_db); }
     bool inTransaction() const { return m_inTransaction; }
 
 private:
     sqlite3* connection() const;
     void endTransaction(const QString& statement);
 
-    sqlite3* m_db = nullptr;
+    SqliteDatabase m_db;
     bool m_inTransaction = false;
 };

@@ -33,7 +33,7 @@ set(LAYERS
   "base"
   "server                    server/service server/accounts server/accounts/sqlite server/accounts/postgres server/http wire theory encoding base"
   "server/service            server/accounts server/http wire theory encoding base"
-  "server/accounts/sqlite    server/accounts sqlite store wire encoding base"
+  "server/accounts/sqlite    server/accounts sqlite wire encoding base"
   "server/accounts/postgres  server/accounts wire encoding base"
   "server/accounts           wire theory encoding base"
   "server/http               base")

@@ -4,10 +4,11 @@
 #include "server/accounts/sqlite/sqliteaccountstore.h"
 
 #include "base/apperror.h"
-#include "wire/wirerequests.h"
-#include "wire/wireserver.h"
 #include "server/accounts/sqlite/sqlitecheckpointer.h"
 #include "server/accounts/storedjournal.h"
+#include "sqlite/sqlitetransaction.h"
+#include "wire/wirerequests.h"
+#include "wire/wireserver.h"
 
 #include <sqlite3.h>
 
@@ -55,95 +56,44 @@ QString now()
     return QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
 }
 
-// Resets a statement when its use ends, so no read stays open by accident.
-class StatementUse
+QString databaseError(const QString& statement, const QString& reason)
 {
-public:
-    explicit StatementUse(SqliteStatement& statement) : m_stmt(statement.get()) {}
-    ~StatementUse()
-    {
-        sqlite3_reset(m_stmt);
-        sqlite3_clear_bindings(m_stmt);
-    }
-    StatementUse(const StatementUse&) = delete;
-    StatementUse& operator=(const StatementUse&) = delete;
-    sqlite3_stmt* get() const { return m_stmt; }
+    return QStringLiteral("database error in \"%1\": %2").arg(statement, reason);
+}
 
-private:
-    sqlite3_stmt* m_stmt;
-};
+constexpr auto kWrite = SqliteTransaction::Kind::Immediate;
 
 } // namespace
-
-// Rolls back unless committed. Writers start with IMMEDIATE so that two of
-// them never deadlock upgrading a read, and queue at the gate first: a thread
-// waiting on a mutex wakes the moment the writer before it is done, where
-// SQLite's busy handler would sleep in steps of up to 100 ms.
-class SqliteAccountStore::Transaction
-{
-public:
-    Transaction(SqliteAccountStore& store, bool write) : m_store(store)
-    {
-        if (write && store.m_writeGate)
-            m_gate = std::unique_lock(*store.m_writeGate);
-        m_store.execute(write ? "BEGIN IMMEDIATE" : "BEGIN");
-    }
-    ~Transaction()
-    {
-        if (!m_committed)
-            sqlite3_exec(m_store.m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-    }
-    Transaction(const Transaction&) = delete;
-    Transaction& operator=(const Transaction&) = delete;
-    void commit()
-    {
-        m_store.execute("COMMIT");
-        m_committed = true;
-    }
-
-private:
-    SqliteAccountStore& m_store;
-    std::unique_lock<std::mutex> m_gate;
-    bool m_committed = false;
-};
 
 SqliteAccountStore::SqliteAccountStore(const QString& path, std::mutex* writeGate,
                                        SqliteCheckpointer* checkpointer)
     : m_writeGate(writeGate)
 {
-    const int rc =
-        sqlite3_open_v2(path.toUtf8().constData(), &m_db,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-    if (rc != SQLITE_OK) {
-        const QString reason =
-            m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc));
-        sqlite3_close(m_db);
-        m_db = nullptr;
-        throw AppError(QStringLiteral("cannot open database %1: %2").arg(path, reason));
-    }
-    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
-    try {
-        execute("PRAGMA journal_mode=WAL");
-        execute("PRAGMA synchronous=NORMAL");
-        prepareSchema();
-    } catch (...) {
-        sqlite3_close(m_db);
-        m_db = nullptr;
-        throw;
-    }
+    if (!m_db.open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX))
+        throw AppError(
+            QStringLiteral("cannot open database %1: %2").arg(path, m_db.errorMessage()));
+    m_db.setBusyTimeout(kBusyTimeoutMs);
+    execute("PRAGMA journal_mode=WAL");
+    execute("PRAGMA synchronous=NORMAL");
+    prepareSchema();
     if (checkpointer)
-        checkpointer->watch(m_db);
+        checkpointer->watch(m_db.get());
 }
 
-SqliteAccountStore::~SqliteAccountStore()
+SqliteAccountStore::~SqliteAccountStore() = default;
+
+// Writers queue at the gate before they begin: a thread waiting on a mutex
+// wakes the moment the writer before it is done, where SQLite's busy handler
+// would sleep in steps of up to 100 ms.
+std::unique_lock<std::mutex> SqliteAccountStore::writeTurn()
 {
-    // The statements are finalised after this body; close_v2 waits for them.
-    sqlite3_close_v2(m_db);
+    return m_writeGate ? std::unique_lock(*m_writeGate) : std::unique_lock<std::mutex>();
 }
 
 void SqliteAccountStore::prepareSchema()
 {
-    Transaction schema(*this, true);
+    const auto turn = writeTurn();
+    SqliteTransaction schema(m_db, kWrite, databaseError);
     const int version = integer("PRAGMA user_version");
     if (version > kSchemaVersion)
         throw AppError(QStringLiteral("the database has schema version %1, newer than this "
@@ -163,7 +113,7 @@ void SqliteAccountStore::prepareSchema()
 int SqliteAccountStore::integer(const char* sql)
 {
     SqliteStatement statement;
-    if (statement.prepare(m_db, QString::fromUtf8(sql)) != SQLITE_OK ||
+    if (statement.prepare(m_db.get(), QString::fromUtf8(sql)) != SQLITE_OK ||
         sqlite3_step(statement.get()) != SQLITE_ROW)
         fail(sql);
     return sqlite3_column_int(statement.get(), 0);
@@ -171,21 +121,20 @@ int SqliteAccountStore::integer(const char* sql)
 
 void SqliteAccountStore::fail(const char* sql)
 {
-    throw AppError(QStringLiteral("database error in \"%1\": %2")
-                       .arg(QString::fromUtf8(sql), QString::fromUtf8(sqlite3_errmsg(m_db))));
+    throw AppError(databaseError(QString::fromUtf8(sql), m_db.errorMessage()));
 }
 
 void SqliteAccountStore::execute(const char* sql)
 {
-    // sqlite3_exec runs every statement of the text and skips result rows
-    // (the journal mode pragma answers with one).
-    if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+    // Every statement of the text, their rows skipped (the journal mode
+    // pragma answers with one).
+    if (!m_db.exec(sql))
         fail(sql);
 }
 
 SqliteStatement& SqliteAccountStore::prepared(SqliteStatement& statement, const char* sql)
 {
-    if (!statement && statement.prepare(m_db, QString::fromUtf8(sql)) != SQLITE_OK)
+    if (!statement && statement.prepare(m_db.get(), QString::fromUtf8(sql)) != SQLITE_OK)
         fail(sql);
     return statement;
 }
@@ -202,8 +151,8 @@ std::optional<AccountRecord> SqliteAccountStore::account(const QString& uid, boo
         "SELECT birthday, compatible, period FROM account WHERE uid=?";
     static const char kWithJournalSql[] =
         "SELECT birthday, compatible, period, journal FROM account WHERE uid=?";
-    StatementUse use(withJournal ? prepared(m_selectWithJournal, kWithJournalSql)
-                                 : prepared(m_selectAccount, kAccountSql));
+    SqliteStatementUse use(withJournal ? prepared(m_selectWithJournal, kWithJournalSql)
+                                       : prepared(m_selectAccount, kAccountSql));
     bindText(use.get(), 1, uid);
     const int rc = sqlite3_step(use.get());
     if (rc == SQLITE_DONE)
@@ -229,15 +178,16 @@ bool SqliteAccountStore::createAccount(const QString& uid, const QDateTime& birt
 {
     static const char kSql[] = "INSERT INTO account (uid, birthday, compatible, period, updated)"
                                " VALUES (?, ?, 0, NULL, ?) ON CONFLICT (uid) DO NOTHING";
-    Transaction write(*this, true);
+    const auto turn = writeTurn();
+    SqliteTransaction write(m_db, kWrite, databaseError);
     {
-        StatementUse use(prepared(m_insertAccount, kSql));
+        SqliteStatementUse use(prepared(m_insertAccount, kSql));
         bindText(use.get(), 1, uid);
         bindText(use.get(), 2, Wire::birthdayText(birthday));
         bindText(use.get(), 3, now());
         step(use.get(), kSql);
     }
-    const bool created = sqlite3_changes(m_db) > 0;
+    const bool created = sqlite3_changes(m_db.get()) > 0;
     write.commit();
     return created;
 }
@@ -245,9 +195,10 @@ bool SqliteAccountStore::createAccount(const QString& uid, const QDateTime& birt
 void SqliteAccountStore::deleteAccount(const QString& uid)
 {
     static const char kSql[] = "DELETE FROM account WHERE uid=?";
-    Transaction write(*this, true);
+    const auto turn = writeTurn();
+    SqliteTransaction write(m_db, kWrite, databaseError);
     {
-        StatementUse use(prepared(m_deleteAccount, kSql));
+        SqliteStatementUse use(prepared(m_deleteAccount, kSql));
         bindText(use.get(), 1, uid);
         step(use.get(), kSql);
     }
@@ -263,10 +214,11 @@ bool SqliteAccountStore::storeJudgement(const QString& uid, const QList<Wire::Da
     const QByteArray stored = StoredJournal::encode(journal);
     const QByteArray uidUtf8 = uid.toUtf8();
     const QByteArray updated = now().toUtf8();
-    Transaction write(*this, true);
+    const auto turn = writeTurn();
+    SqliteTransaction write(m_db, kWrite, databaseError);
     bool changed = false;
     {
-        StatementUse use(prepared(m_updateAccount, kSql));
+        SqliteStatementUse use(prepared(m_updateAccount, kSql));
         sqlite3_bind_int(use.get(), 1, compatible);
         sqlite3_bind_double(use.get(), 2, period);
         sqlite3_bind_text(use.get(), 3, updated.constData(), int(updated.size()), SQLITE_STATIC);
@@ -274,7 +226,7 @@ bool SqliteAccountStore::storeJudgement(const QString& uid, const QList<Wire::Da
         sqlite3_bind_text(use.get(), 5, uidUtf8.constData(), int(uidUtf8.size()), SQLITE_STATIC);
         step(use.get(), kSql);
         // None when the account went away while its journal was being judged.
-        changed = sqlite3_changes(m_db) > 0;
+        changed = sqlite3_changes(m_db.get()) > 0;
     }
     if (changed)
         write.commit();

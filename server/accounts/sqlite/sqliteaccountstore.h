@@ -4,12 +4,12 @@
 #pragma once
 
 #include "server/accounts/accountstore.h"
-#include "store/sqlitestatement.h"
+#include "sqlite/sqlitedatabase.h"
+#include "sqlite/sqlitestatement.h"
 
 #include <mutex>
 
 class SqliteCheckpointer;
-struct sqlite3;
 struct sqlite3_stmt;
 
 // The account store in one SQLite file, in WAL mode so that readers never
@@ -36,7 +36,7 @@ public:
                         double period) override;
 
 private:
-    class Transaction;
+    std::unique_lock<std::mutex> writeTurn();
     void prepareSchema();
     int integer(const char* sql);
     void execute(const char* sql);
@@ -45,7 +45,7 @@ private:
     [[noreturn]] void fail(const char* sql);
 
     std::mutex* m_writeGate = nullptr;
-    sqlite3* m_db = nullptr;
+    SqliteDatabase m_db;
     SqliteStatement m_selectAccount;
     SqliteStatement m_selectWithJournal;
     SqliteStatement m_insertAccount;

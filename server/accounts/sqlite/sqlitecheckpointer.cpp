@@ -23,22 +23,17 @@ constexpr auto kPause = std::chrono::milliseconds(100);
 
 SqliteCheckpointer::SqliteCheckpointer(const QString& path)
 {
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-    if (rc != SQLITE_OK) {
-        const QString reason =
-            m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc));
-        sqlite3_close(m_db);
-        throw AppError(QStringLiteral("cannot open database %1: %2").arg(path, reason));
-    }
-    sqlite3_wal_autocheckpoint(m_db, 0);
+    const auto refuse = [&] {
+        return AppError(
+            QStringLiteral("cannot open database %1: %2").arg(path, m_db.errorMessage()));
+    };
+    if (!m_db.open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX))
+        throw refuse();
+    sqlite3_wal_autocheckpoint(m_db.get(), 0);
     // A connection opens the log with its first read; until then a
     // checkpoint finds no log and does nothing.
-    if (sqlite3_exec(m_db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr) != SQLITE_OK) {
-        const QString reason = QString::fromUtf8(sqlite3_errmsg(m_db));
-        sqlite3_close(m_db);
-        throw AppError(QStringLiteral("cannot open database %1: %2").arg(path, reason));
-    }
+    if (!m_db.exec("PRAGMA journal_mode=WAL"))
+        throw refuse();
     m_thread = std::thread([this] { run(); });
 }
 
@@ -50,7 +45,6 @@ SqliteCheckpointer::~SqliteCheckpointer()
     }
     m_wake.notify_one();
     m_thread.join();
-    sqlite3_close_v2(m_db);
 }
 
 void SqliteCheckpointer::watch(sqlite3* db)
@@ -87,7 +81,7 @@ void SqliteCheckpointer::run()
         lock.unlock();
         // Passive: copies what no reader still needs and never blocks a
         // writer; whatever it could not copy, the next round takes.
-        sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        sqlite3_wal_checkpoint_v2(m_db.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
         lock.lock();
         ++m_checkpoints;
         m_wake.wait_for(lock, kPause, [this] { return m_stop; });

@@ -3,6 +3,8 @@
 
 #pragma once
 
+#include "sqlite/sqlitedatabase.h"
+
 #include <QString>
 #include <condition_variable>
 #include <mutex>
@@ -34,7 +36,7 @@ private:
     static int walHook(void* self, sqlite3* db, const char* name, int pages);
     void run();
 
-    sqlite3* m_db = nullptr;
+    SqliteDatabase m_db;
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_due = false;

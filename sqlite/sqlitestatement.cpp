@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Selvane developers
 // SPDX-License-Identifier: MIT
 
-#include "store/sqlitestatement.h"
+#include "sqlite/sqlitestatement.h"
 
 #include <sqlite3.h>
 
@@ -52,6 +52,12 @@ QString SqliteStatement::expandedText(const QString& text) const
     const QString result = QString::fromUtf8(expanded);
     sqlite3_free(expanded);
     return result;
+}
+
+SqliteStatementUse::~SqliteStatementUse()
+{
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
 }
 
 QString sqliteErrorDetail(sqlite3* db, const QString& statement)

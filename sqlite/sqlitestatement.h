@@ -32,5 +32,22 @@ private:
     sqlite3_stmt* m_stmt = nullptr;
 };
 
+// One use of a statement kept compiled for many: resets it and clears its
+// values when the use ends, so no read stays open by accident and no value
+// is carried into the next use.
+class SqliteStatementUse
+{
+public:
+    explicit SqliteStatementUse(SqliteStatement& statement) : m_stmt(statement.get()) {}
+    ~SqliteStatementUse();
+    SqliteStatementUse(const SqliteStatementUse&) = delete;
+    SqliteStatementUse& operator=(const SqliteStatementUse&) = delete;
+
+    sqlite3_stmt* get() const { return m_stmt; }
+
+private:
+    sqlite3_stmt* m_stmt;
+};
+
 // " \"<statement>\" : <SQLite's message>", the detail appended to an error text.
 QString sqliteErrorDetail(sqlite3* db, const QString& statement);
