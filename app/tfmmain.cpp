@@ -12,9 +12,11 @@
 #include "store/localstore.h"
 #include "store/schema.h"
 #include "ui_tfmmain.h"
+#include "widgets/firstshow.h"
 #include "widgets/groupframestyle.h"
 #include "widgets/messages.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QIcon>
@@ -82,7 +84,8 @@ TfmMain::TfmMain(const ProgramPaths& paths, QWidget* parent)
     setFixedSize(479, 399);
     // Also set by the application; the window keeps it where another
     // application object runs it, and hands it to its dialogs.
-    setWindowIcon(Pictures::programIcon());
+    setWindowIcon(QApplication::windowIcon().isNull() ? Pictures::programIcon()
+                                                      : QApplication::windowIcon());
     setupStaticContent();
 
     connect(ui->PageControl1, &QTabWidget::currentChanged, this, &TfmMain::PageControl1Change);
@@ -124,12 +127,24 @@ void TfmMain::setupStaticContent()
     bigBold.setPixelSize(21);
     bigBold.setBold(true);
     ui->btForecast->setFont(bigBold);
+    // The two long texts are laid out when their pages are first shown: the
+    // window most often opens on another page, and their layout cost more
+    // than the rest of the form.
+    FirstShow::whenShown(ui->cxTabSheet1, [this] { fillDisclaimer(); });
+    FirstShow::whenShown(ui->cxTabSheet4, [this] { fillAbout(); });
+}
+
+void TfmMain::fillDisclaimer()
+{
     ui->mDesclimer->setPlainText(QString::fromUtf8(DisclaimerText));
     // A margin at the left where a drag selects whole lines.
     QTextFrameFormat rootFormat = ui->mDesclimer->document()->rootFrame()->frameFormat();
     rootFormat.setLeftMargin(8);
     ui->mDesclimer->document()->rootFrame()->setFrameFormat(rootFormat);
+}
 
+void TfmMain::fillAbout()
+{
     const QStringList about{
         QStringLiteral("Электронный Зельвар «Selvane»"),
         QStringLiteral("Автор программы и идеи "),

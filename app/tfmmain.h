@@ -116,6 +116,8 @@ protected:
 
 private:
     void setupStaticContent();
+    void fillDisclaimer();
+    void fillAbout();
     void drawAboutPictures();
     void setAccountPresent(bool present);
     void FormCreate();
@@ -130,6 +132,10 @@ private:
     void syncJournalCursorToGrid();
     // The journal is read when it is first needed, not before the first frame.
     void ensureJournalRead();
+    // Whether the grid still shows bl.db as it is: nothing was committed to
+    // it since the grid was last read or changed along with it.
+    bool journalInSync();
+    void noteJournalInSync();
     void showUnusualDayCount(int count);
     QString currentJournalDate() const;
     void showJournalDate(const QString& date);
@@ -160,6 +166,8 @@ private:
     ForecastMap m_forecastMap;
     JournalModel* m_journalModel = nullptr;
     bool m_journalPending = false;
+    // bl.db's change counter when the grid last matched it; -1 when unknown.
+    qint64 m_journalChanges = -1;
     bool m_aboutPicturesDrawn = false;
     QMenu* PopupMenu1 = nullptr;
     QString m_formCaption;

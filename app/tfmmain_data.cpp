@@ -19,6 +19,9 @@
 #include <QFileDialog>
 #include <QMenu>
 #include <QSet>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -79,6 +82,20 @@ void TfmMain::setupDataMenu()
     new DoubleClickFilter(ui->prCompatible, [this] { MJournalChartClick(); });
 }
 
+namespace {
+
+// The chart of a long journal builds many small blocks that are all freed
+// when it closes, but the C library keeps the pages for later: give them
+// back, or the program stays as large as the chart made it.
+void releaseFreedMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
+} // namespace
+
 void TfmMain::MJournalChartClick()
 {
     Messages::attempt([&] {
@@ -88,6 +105,7 @@ void TfmMain::MJournalChartClick()
         JournalChartDialog dialog(LocalStore::journalDays(DB1), ui->edBD->date(), forecast, this);
         dialog.exec();
     });
+    releaseFreedMemory();
 }
 
 void TfmMain::MSaveJournalClick()

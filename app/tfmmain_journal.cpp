@@ -141,11 +141,31 @@ void TfmMain::RefreshJournal()
     const GridPlace place(ui->Grid1);
     try {
         const QString currentDate = currentJournalDate();
+        m_journalChanges = -1;
         m_journalModel->reload(LocalStore::readJournal(DB1));
+        noteJournalInSync();
         showUnusualDayCount(m_journalModel->unusualDayCount());
         showJournalDate(currentDate);
     } catch (const AppError& e) {
         Messages::error(e.message());
+    }
+}
+
+bool TfmMain::journalInSync()
+{
+    try {
+        return m_journalChanges >= 0 && LocalStore::changeCounter(DB1) == m_journalChanges;
+    } catch (const AppError&) {
+        return false;
+    }
+}
+
+void TfmMain::noteJournalInSync()
+{
+    try {
+        m_journalChanges = LocalStore::changeCounter(DB1);
+    } catch (const AppError&) {
+        m_journalChanges = -1;
     }
 }
 
@@ -161,7 +181,9 @@ void TfmMain::btAddDateClick()
         day = dialog.day();
         level = dialog.level();
     }
-    if (!accepted || !addDay(day, level))
+    // The grid is read again only when bl.db may hold what it does not show:
+    // after a failed write, or when something else wrote to bl.db meanwhile.
+    if (accepted ? !addDay(day, level) : !journalInSync())
         RefreshJournal();
 }
 
@@ -172,6 +194,7 @@ bool TfmMain::addDay(const QDate& day, int level)
     if (!Messages::attempt([&] { m_local.storeDay(date, level); }))
         return false;
     m_journalModel->storeDay(date, level);
+    noteJournalInSync();
     // The day is stored already; a settings file that cannot be written
     // only costs the preset of the next entry.
     Messages::attempt([&] { m_settings.writeLastDate(day); });
@@ -184,10 +207,12 @@ void TfmMain::Grid1DBTableView1Column3PropertiesEditValueChanged(int row)
         return;
     // The click made the row current; its mark is the stored one, so toggle from that.
     const bool marked = !m_journalModel->isMarked(row);
-    if (Messages::attempt([&] { m_local.setMark(m_journalModel->dateText(row), marked); }))
+    if (Messages::attempt([&] { m_local.setMark(m_journalModel->dateText(row), marked); })) {
         m_journalModel->setMarked(row, marked);
-    else
+        noteJournalInSync();
+    } else {
         RefreshJournal();
+    }
 }
 
 void TfmMain::btDelCheckedClick()
@@ -200,6 +225,7 @@ void TfmMain::btDelCheckedClick()
     const GridPlace place(ui->Grid1);
     const QString currentDate = currentJournalDate();
     m_journalModel->removeMarked();
+    noteJournalInSync();
     showJournalDate(currentDate);
 }
 
@@ -216,8 +242,10 @@ void TfmMain::MarkStatDay(const QString& date)
 void TfmMain::markJournalDays(const QStringList& dates)
 {
     ensureJournalRead();
-    if (Messages::attempt([&] { m_local.markDays(dates); }))
+    if (Messages::attempt([&] { m_local.markDays(dates); })) {
         m_journalModel->markDays(dates);
-    else
+        noteJournalInSync();
+    } else {
         RefreshJournal();
+    }
 }

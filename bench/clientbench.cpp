@@ -12,10 +12,12 @@
 #include "ui_tfmmain.h"
 #include "widgets/messages.h"
 
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -152,6 +154,48 @@ int main(int argc, char** argv)
                            window.Grid1DBTableView1Column3PropertiesEditValueChanged(30);
                    },
                    [&](int) { window.btDelCheckedClick(); }));
+        // A seventh of the days marked, spread over the whole journal: the
+        // rows are put back and marked again before each round.
+        if (days > 0) {
+            window.store().execute(QStringLiteral("CREATE TABLE kept AS SELECT * FROM stat;"));
+            report("«Удалить» (every seventh day marked)", days,
+                   measure(
+                       3,
+                       [&](int) {
+                           window.store().execute(QStringLiteral("DELETE FROM stat;"));
+                           window.store().execute(QStringLiteral(
+                               "INSERT INTO stat SELECT date, level, rowid % 7 = 0 FROM kept;"));
+                           window.RefreshJournal();
+                       },
+                       [&](int) { window.btDelCheckedClick(); }));
+            window.store().execute(QStringLiteral("DELETE FROM stat;"));
+            window.store().execute(QStringLiteral("INSERT INTO stat SELECT * FROM kept;"));
+            window.store().execute(QStringLiteral("DROP TABLE kept;"));
+            window.RefreshJournal();
+        }
+        // The dialogs are closed as soon as they run, as «Отмена» or «Закрыть» would.
+        const auto closeDialogSoon = [] {
+            QTimer::singleShot(0, [] {
+                if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                    dialog->reject();
+            });
+        };
+        report("«Отмена» in the day dialog", days,
+               measure(
+                   rounds, [](int) {},
+                   [&](int) {
+                       closeDialogSoon();
+                       window.btAddDateClick();
+                   }));
+        report("chart opened and closed", days,
+               measure(
+                   3, [](int) {},
+                   [&](int) {
+                       closeDialogSoon();
+                       window.MJournalChartClick();
+                   }));
+        std::printf("| resident memory after the chart, MiB | %7d | %8.1f | |\n", days,
+                    residentMiB());
         const int named = std::min(days, 9000);
         const MarkingOutcome marking = markingOutcome(9000);
         report(qPrintable(

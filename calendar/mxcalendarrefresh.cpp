@@ -135,7 +135,9 @@ void TmxCustomCalendar::UpdateCaptions()
 
 void TmxCustomCalendar::UpdateCalendar()
 {
-    if (!m_constructed)
+    // While the properties are being loaded each setter would lay out all
+    // cells again; Loaded() does it once at the end.
+    if (!m_constructed || m_loading)
         return;
     RefreshFlag refreshing(m_refreshing);
     // The clock is asked once per refresh, not once per cell.

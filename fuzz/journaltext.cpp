@@ -25,6 +25,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_EXPECT(Wire::parseJournalText(Wire::journalText(rows)).days == parsed.days);
     }
 
+    // The writer that builds the wire value row by row gives the bytes of the
+    // text, for rows of any texts and for typed days alike.
+    {
+        const QStringList parts = text.split(QLatin1Char('|'));
+        QList<Wire::JournalEntry> rows;
+        Wire::JournalTextWriter asTexts, asDays;
+        for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+            rows.append({parts[i], parts[i + 1]});
+            asTexts.addTexts(parts[i], parts[i + 1]);
+            const QDate day = DayText::parse(parts[i]);
+            bool number = false;
+            const int level = parts[i + 1].toInt(&number);
+            if (day.isValid() && number && QString::number(level) == parts[i + 1])
+                asDays.addDay(day, level);
+            else
+                asDays.addTexts(parts[i], parts[i + 1]);
+        }
+        const QByteArray expected = Wire::encodeValue(Wire::journalText(rows));
+        FUZZ_EXPECT(asTexts.value() == expected);
+        FUZZ_EXPECT(asDays.value() == expected);
+    }
+
     FuzzInput input(data, size);
     QList<Wire::JournalEntry> rows;
     QList<Wire::DayLevel> days;

@@ -15,7 +15,8 @@ void SqliteConnection::connect()
     const QString path = fullPath();
     if (!QFileInfo(path).isFile())
         throw AppError(QStringLiteral("Database %1 does not exist").arg(path));
-    if (!m_db.open(path, SQLITE_OPEN_READWRITE))
+    // Only the window's thread reads through it: no locking per column value.
+    if (!m_db.open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX))
         throw AppError(
             QStringLiteral("Failed to open database \"%1\" : %2").arg(path, m_db.errorMessage()));
 }

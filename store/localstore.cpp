@@ -4,6 +4,7 @@
 #include "store/localstore.h"
 
 #include "base/apperror.h"
+#include "base/daytext.h"
 #include "sqlite/sqlitestatement.h"
 #include "store/dataset.h"
 #include "store/forecastmap.h"
@@ -11,6 +12,7 @@
 #include "store/storetransaction.h"
 
 #include <algorithm>
+#include <optional>
 #include <sqlite3.h>
 
 namespace {
@@ -240,12 +242,57 @@ JournalDay::Mark markAt(sqlite3_stmt* stmt, int column)
     }
 }
 
-} // namespace
+// The journal when every date is a plain "YYYY-MM-DD" text of a real day and
+// no day is there twice, as the program writes it: read in the table's own
+// order, with the keys sorted here. Walking the date index newest first with
+// a row lookup per day cost several times more. Nothing when a row is
+// anything else, for the ordered read to show it exactly as SQLite sorts it.
+std::optional<JournalDays> readPlainJournal(sqlite3* db)
+{
+    const QString sql = QStringLiteral("SELECT * FROM stat;");
+    SqliteStatement stmt;
+    if (stmt.prepare(db, sql) != SQLITE_OK)
+        throw AppError(QStringLiteral("Error executing SQL") + sqliteErrorDetail(db, sql));
+    const int date = columnNamed(stmt.get(), "date");
+    const int level = columnNamed(stmt.get(), "level");
+    const int mark = columnNamed(stmt.get(), "chkbox");
+    if (date < 0)
+        return std::nullopt;
 
-JournalDays LocalStore::readJournal(SqliteConnection& connection)
+    JournalDays journal;
+    int rc;
+    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+        if (sqlite3_column_type(stmt.get(), date) != SQLITE_TEXT)
+            return std::nullopt;
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), date));
+        const QDate day =
+            DayText::parseUtf8(QByteArrayView(text, sqlite3_column_bytes(stmt.get(), date)));
+        if (!day.isValid() || day.year() <= 0)
+            return std::nullopt;
+        journal.days.push_back({std::int32_t(day.toJulianDay()), levelAt(stmt.get(), level),
+                                markAt(stmt.get(), mark)});
+    }
+    if (rc != SQLITE_DONE)
+        throw AppError(QStringLiteral("Could not retrieve data") +
+                       sqliteErrorDetail(db, stmt.expandedText(sql)));
+    // A four-digit year's text sorts as its day does, so newest first by key
+    // is the order of the date texts. Days are mostly entered in order, so
+    // the table is often sorted one way or the other already.
+    const auto newer = [](const JournalDay& a, const JournalDay& b) { return a.key > b.key; };
+    std::vector<JournalDay>& days = journal.days;
+    if (std::is_sorted(days.rbegin(), days.rend(), newer))
+        std::reverse(days.begin(), days.end());
+    else if (!std::is_sorted(days.begin(), days.end(), newer))
+        std::sort(days.begin(), days.end(), newer);
+    const auto sameDay = [](const JournalDay& a, const JournalDay& b) { return a.key == b.key; };
+    if (std::adjacent_find(days.begin(), days.end(), sameDay) != days.end())
+        return std::nullopt;
+    return journal;
+}
+
+JournalDays readOrderedJournal(sqlite3* db)
 {
     const QString sql = QStringLiteral("SELECT * FROM stat ORDER BY date DESC;");
-    sqlite3* db = connection.handle();
     SqliteStatement stmt;
     if (stmt.prepare(db, sql) != SQLITE_OK)
         throw AppError(QStringLiteral("Error executing SQL") + sqliteErrorDetail(db, sql));
@@ -268,4 +315,24 @@ JournalDays LocalStore::readJournal(SqliteConnection& connection)
         throw AppError(QStringLiteral("Could not retrieve data") +
                        sqliteErrorDetail(db, stmt.expandedText(sql)));
     return journal;
+}
+
+} // namespace
+
+JournalDays LocalStore::readJournal(SqliteConnection& connection)
+{
+    sqlite3* db = connection.handle();
+    if (std::optional<JournalDays> plain = readPlainJournal(db))
+        return std::move(*plain);
+    return readOrderedJournal(db);
+}
+
+qint64 LocalStore::changeCounter(SqliteConnection& connection)
+{
+    const QString sql = QStringLiteral("PRAGMA data_version;");
+    sqlite3* db = connection.handle();
+    SqliteStatement stmt;
+    if (stmt.prepare(db, sql) != SQLITE_OK || sqlite3_step(stmt.get()) != SQLITE_ROW)
+        throw AppError(QStringLiteral("Could not retrieve data") + sqliteErrorDetail(db, sql));
+    return sqlite3_column_int64(stmt.get(), 0);
 }

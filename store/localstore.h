@@ -72,6 +72,9 @@ public:
     // The datasets the window shows, (re)opened in one step each.
     // The whole journal, newest first.
     static JournalDays readJournal(SqliteConnection& connection);
+    // A number that changes whenever any other connection, of this program or
+    // another, has committed a change to bl.db since this one last asked.
+    static qint64 changeCounter(SqliteConnection& connection);
     static void openAccount(Dataset& dataset);
     static void openForecast(Dataset& dataset);
     // The whole journal, oldest day first.

@@ -36,6 +36,72 @@ QString journalText(const QList<JournalEntry>& newestFirst)
     return trimControls(text).toString();
 }
 
+JournalTextWriter::JournalTextWriter(qsizetype rows)
+{
+    // "YYYY-MM-DD;LLL#": what a day of the journal takes.
+    m_text.reserve(rows * 15);
+}
+
+void JournalTextWriter::beginRow()
+{
+    if (m_rows > 0)
+        m_text += '#';
+}
+
+void JournalTextWriter::endRow()
+{
+    // Only the first row carries the closing ";".
+    if (m_rows == 0)
+        m_text += ';';
+    ++m_rows;
+}
+
+void JournalTextWriter::addDay(const QDate& day, std::optional<int> level)
+{
+    beginRow();
+    int year = 0, month = 0, dayOfMonth = 0;
+    day.getDate(&year, &month, &dayOfMonth);
+    if (year >= 1 && year <= 9999) {
+        char text[11] = {char('0' + year / 1000),
+                         char('0' + year / 100 % 10),
+                         char('0' + year / 10 % 10),
+                         char('0' + year % 10),
+                         '-',
+                         char('0' + month / 10),
+                         char('0' + month % 10),
+                         '-',
+                         char('0' + dayOfMonth / 10),
+                         char('0' + dayOfMonth % 10),
+                         ';'};
+        m_text.append(text, sizeof text);
+    } else {
+        m_text += DayText::format(day).toLatin1() + ';';
+    }
+    if (level)
+        m_text += QByteArray::number(*level);
+    endRow();
+}
+
+void JournalTextWriter::addTexts(QStringView date, QStringView level)
+{
+    beginRow();
+    m_text += Cp1251::encode(date.toString()) + ';' + Cp1251::encode(level.toString());
+    endRow();
+}
+
+QByteArray JournalTextWriter::value() const
+{
+    // A byte of Windows-1251 up to a blank is the same character in the
+    // text, and nothing else encodes to one: trimming the bytes trims the text.
+    qsizetype begin = 0;
+    qsizetype end = m_text.size();
+    while (begin < end && static_cast<unsigned char>(m_text[begin]) <= 0x20)
+        ++begin;
+    while (end > begin && static_cast<unsigned char>(m_text[end - 1]) <= 0x20)
+        --end;
+    return Base64Encode(m_text.sliced(begin, end - begin));
+}
+
 QByteArray encodeValue(const QString& value)
 {
     return Base64Encode(Cp1251::encode(value));
@@ -55,6 +121,11 @@ QByteArray deleteAccountBody(const QString& accountKey)
 QByteArray journalBody(const QString& accountKey, const QString& journalText)
 {
     return "UID=" + encodeValue(accountKey) + "&DT=" + encodeValue(journalText);
+}
+
+QByteArray journalBody(const QString& accountKey, const JournalTextWriter& journal)
+{
+    return "UID=" + encodeValue(accountKey) + "&DT=" + journal.value();
 }
 
 QByteArray forecastBody(const QString& accountKey, const QString& monthText)

@@ -9,6 +9,8 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringView>
+#include <optional>
 
 // What the client sends: the text forms of its values and the request bodies.
 // Bodies are form fields joined by "&"; values are Base64 of the Windows-1251
@@ -30,6 +32,29 @@ struct JournalEntry
 // finished text is trimmed of blanks.
 QString journalText(const QList<JournalEntry>& newestFirst);
 
+// The journal text written straight into its wire value, row by row, for
+// journals too long to build a string per day: value() is exactly
+// encodeValue(journalText(the same rows, newest first)).
+class JournalTextWriter
+{
+public:
+    explicit JournalTextWriter(qsizetype rows = 0);
+    // A day as the journal keeps it: its "YYYY-MM-DD" text and its level's
+    // number, or an empty level text when it has none.
+    void addDay(const QDate& day, std::optional<int> level);
+    // Any other row, its texts as they stand.
+    void addTexts(QStringView date, QStringView level);
+    // Base64 of the Windows-1251 bytes of the trimmed text.
+    QByteArray value() const;
+
+private:
+    void beginRow();
+    void endRow();
+
+    QByteArray m_text;
+    qsizetype m_rows = 0;
+};
+
 // Base64 of the text's Windows-1251 bytes: how every value goes on the wire.
 QByteArray encodeValue(const QString& value);
 
@@ -39,6 +64,7 @@ QByteArray createAccountBody(const QString& birthdayText, const QString& account
 QByteArray deleteAccountBody(const QString& accountKey);
 // "UID=<b64>&DT=<b64>" for the check and the marking.
 QByteArray journalBody(const QString& accountKey, const QString& journalText);
+QByteArray journalBody(const QString& accountKey, const JournalTextWriter& journal);
 // "UID=<b64>&DT=<b64>" with the month text.
 QByteArray forecastBody(const QString& accountKey, const QString& monthText);
 

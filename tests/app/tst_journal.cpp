@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
@@ -48,6 +49,8 @@ private slots:
     void addExistingDateReplacesItsRow();
     void presetIsTodayFirstThenLastStoredDate();
     void cancelStoresNothingButRefreshes();
+    void cancelRereadsOnlyWhatChanged_data();
+    void cancelRereadsOnlyWhatChanged();
     void uneditedBadPresetStoresToday();
     void failedLastDateWriteStillRefreshes();
     void markCheckBoxTogglesStoredMark();
@@ -250,6 +253,42 @@ void TestJournal::cancelStoresNothingButRefreshes()
     QCOMPARE(journal(), QStringList{QStringLiteral("2001-01-01|0|0")});
     QCOMPARE(settingsText(), settingsBefore);
     QCOMPARE(ui->Grid1->model()->rowCount(), 1);
+}
+
+// «Отмена» reads the journal again only when bl.db may hold what the grid
+// does not show; the program's own changes are in the grid already.
+void TestJournal::cancelRereadsOnlyWhatChanged_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<bool>("reread");
+    QTest::newRow("nothing") << QString() << false;
+    QTest::newRow("a mark clicked") << QStringLiteral("mark") << false;
+    QTest::newRow("a day added") << QStringLiteral("add") << false;
+    QTest::newRow("written behind the program's back") << QStringLiteral("behind") << true;
+}
+
+void TestJournal::cancelRereadsOnlyWhatChanged()
+{
+    QFETCH(QString, before);
+    QFETCH(bool, reread);
+    seedDays(5);
+    openWindow();
+    if (before == QStringLiteral("mark"))
+        clickMark(1);
+    else if (before == QStringLiteral("add"))
+        QVERIFY(window().addDay(QDate(2011, 3, 8), 100));
+    else if (before == QStringLiteral("behind"))
+        db().exec(QStringLiteral("INSERT INTO stat VALUES ('2001-01-01', 0, 0);"));
+    const int rowsBefore = ui->Grid1->model()->rowCount();
+
+    QSignalSpy resets(ui->Grid1->model(), &QAbstractItemModel::modelReset);
+    addDate([&](TfmBadDay* dialog) {
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("Button2")),
+                          Qt::LeftButton);
+    });
+    QCOMPARE(resets.count(), reread ? 1 : 0);
+    QCOMPARE(ui->Grid1->model()->rowCount(), rowsBefore + (reread ? 1 : 0));
+    QVERIFY(messages().messages().isEmpty());
 }
 
 void TestJournal::uneditedBadPresetStoresToday()

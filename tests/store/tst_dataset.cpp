@@ -4,6 +4,7 @@
 #include "base/apperror.h"
 #include "store/dataset.h"
 #include "store/forecastmap.h"
+#include "store/journaldays.h"
 #include "store/localstore.h"
 #include "store/schema.h"
 #include "store/storeexecutor.h"
@@ -177,6 +178,69 @@ private slots:
         QCOMPARE(map.lookup(QStringLiteral("2012-04-03")), std::nullopt);
         map.clear();
         QCOMPARE(map.lookup(QStringLiteral("2012-04-01")), std::nullopt);
+    }
+
+    // The journal comes newest first exactly as SQLite orders the date texts,
+    // whichever way the rows were stored and whatever they hold.
+    void journalInTheOrderOfItsDateTexts_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("rows");
+        const QString plain = QStringLiteral(
+            "CREATE TABLE stat (date VARCHAR primary key, level NUMERIC, chkBox NUMERIC);");
+        const QString loose = QStringLiteral("CREATE TABLE stat (date, level, chkbox);");
+        QTest::newRow("oldest first")
+            << plain << "('2010-01-01',0,0),('2010-01-02',25,1),('2011-01-01',100,NULL)";
+        QTest::newRow("newest first")
+            << plain << "('2011-01-01',100,0),('2010-01-02',25,1),('2010-01-01',0,2)";
+        QTest::newRow("any order") << plain
+                                   << "('2010-01-02',25,1),('2011-01-01',100,0),('2010-01-01',0,0),"
+                                      "('0999-12-31',50,0),('2010-01-03',NULL,0)";
+        QTest::newRow("a text that is no day")
+            << plain << "('2010-01-02',25,1),('2010-02-30',0,0),('later',0,0),('2010-01-01',75,0)";
+        QTest::newRow("year nought") << plain << "('2010-01-02',25,1),('0000-01-01',0,0)";
+        QTest::newRow("an empty table") << plain << QString();
+        QTest::newRow("a number for a date") << loose << "('2010-01-02',25,1),(20100103,0,0)";
+        QTest::newRow("a day twice")
+            << loose << "('2010-01-02',25,1),('2010-01-02',0,0),('2010-01-03',0,1)";
+        QTest::newRow("bytes for a date")
+            << loose << "(X'323031302D30312D3031',0,0),('2010-01-02',25,1)";
+        QTest::newRow("no date at all") << loose << "(NULL,0,0),('2010-01-02',25,1)";
+    }
+
+    void journalInTheOrderOfItsDateTexts()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, rows);
+        StoreExecutor store;
+        store.open(m_dir.filePath(QStringLiteral("bl.db")));
+        store.execute(table);
+        if (!rows.isEmpty())
+            store.execute(QStringLiteral("INSERT INTO stat VALUES %1;").arg(rows));
+        SqliteConnection db;
+        useFolder(db);
+        db.connect();
+
+        const JournalDays journal = LocalStore::readJournal(db);
+        QStringList read;
+        for (const JournalDay& day : journal.days)
+            read << QStringLiteral("%1|%2|%3")
+                        .arg(journal.dateText(day.key))
+                        .arg(day.hasLevel() ? QString::number(day.level) : QString())
+                        .arg(int(day.mark));
+        Dataset expected;
+        expected.setConnection(&db);
+        expected.setSql(QStringLiteral(
+            "SELECT CAST(date AS TEXT) AS d, level AS l, CASE WHEN chkbox IS NULL OR chkbox=0 "
+            "THEN 0 WHEN chkbox=1 THEN 1 ELSE 2 END AS m FROM stat ORDER BY date DESC;"));
+        expected.open();
+        QStringList ordered;
+        for (expected.first(); !expected.eof(); expected.next())
+            ordered << QStringLiteral("%1|%2|%3")
+                           .arg(expected.fieldText(QStringLiteral("d")),
+                                expected.fieldText(QStringLiteral("l")),
+                                expected.fieldText(QStringLiteral("m")));
+        QCOMPARE(read, ordered);
     }
 
 private:

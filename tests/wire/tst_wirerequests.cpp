@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Selvane developers
 // SPDX-License-Identifier: MIT
 
+#include "base/daytext.h"
 #include "wire/wirerequests.h"
 #include "wire/wireserver.h"
 
@@ -66,6 +67,13 @@ void TstWireRequests::journal_data()
     QTest::newRow("blanks of the finished text trimmed")
         << QList<JournalEntry>{{" 2012-04-28", "5"}, {"2012-04-27", "0 "}}
         << "2012-04-28;5;#2012-04-27;0";
+    QTest::newRow("texts that are no days, a level below nought")
+        << QList<JournalEntry>{{"вчера", ""}, {"2012-04-27", "-5"}, {"2012-02-30", "x"}}
+        << "вчера;;#2012-04-27;-5#2012-02-30;x";
+    QTest::newRow("the first and the last year")
+        << QList<JournalEntry>{{"9999-12-31", "100"}, {"0001-01-01", ""}}
+        << "9999-12-31;100;#0001-01-01;";
+    QTest::newRow("a row of blanks only") << QList<JournalEntry>{{" ", " "}} << "; ;";
 }
 
 void TstWireRequests::journal()
@@ -73,6 +81,23 @@ void TstWireRequests::journal()
     QFETCH(QList<JournalEntry>, days);
     QFETCH(QString, expected);
     QCOMPARE(journalText(days), expected);
+
+    // The writer gives the same bytes, whether a row comes as texts or as a day.
+    JournalTextWriter asTexts, asDays;
+    for (const JournalEntry& row : days) {
+        asTexts.addTexts(row.date, row.level);
+        const QDate day = DayText::parse(row.date);
+        bool number = false;
+        const int level = row.level.toInt(&number);
+        if (day.isValid() && row.level.isEmpty())
+            asDays.addDay(day, std::nullopt);
+        else if (day.isValid() && number && QString::number(level) == row.level)
+            asDays.addDay(day, level);
+        else
+            asDays.addTexts(row.date, row.level);
+    }
+    QCOMPARE(asTexts.value(), encodeValue(expected));
+    QCOMPARE(asDays.value(), encodeValue(expected));
 }
 
 void TstWireRequests::bodies_data()
