@@ -28,7 +28,7 @@ struct ProxySettings;
 enum class ExchangeFailure;
 enum class RequestKind;
 namespace Wire {
-struct JournalEntry;
+class JournalTextWriter;
 }
 
 // The one main window: five pages, the journal, the account and proxy settings,
@@ -149,7 +149,7 @@ private:
     void productPageRead(const std::optional<QString>& publishedVersion);
     void exchangeFailed(RequestKind kind, ExchangeFailure failure, const QString& text);
     void reopenAccount();
-    QList<Wire::JournalEntry> journalEntries();
+    Wire::JournalTextWriter journalText();
     void storePercentage(int percent);
     void createAccountAnswer(const AccountOutcome& outcome);
     void deleteAccountAnswer();

@@ -10,6 +10,7 @@
 #include "journal/journalmodel.h"
 #include "ui_tfmmain.h"
 #include "widgets/messages.h"
+#include "wire/wirerequests.h"
 
 namespace {
 
@@ -17,28 +18,34 @@ constexpr int ExcellentFit = 90;
 
 } // namespace
 
-QList<Wire::JournalEntry> TfmMain::journalEntries()
+Wire::JournalTextWriter TfmMain::journalText()
 {
-    // Every row as the journal list holds it, newest first; the user's current
-    // row stays where it is.
+    // Every row as the journal list holds it, newest first, written straight
+    // into the request's bytes: a whole life's journal costs no string per day.
     ensureJournalRead();
-    QList<Wire::JournalEntry> days;
-    days.reserve(m_journalModel->rowCount());
-    for (int row = 0; row < m_journalModel->rowCount(); ++row)
-        days.append({m_journalModel->dateText(row), m_journalModel->levelText(row)});
-    return days;
+    const JournalDays& journal = m_journalModel->journal();
+    Wire::JournalTextWriter text(qsizetype(journal.days.size()));
+    for (const JournalDay& day : journal.days) {
+        const std::optional<int> level =
+            day.hasLevel() ? std::optional<int>(day.level) : std::nullopt;
+        if (day.key >= 0)
+            text.addDay(QDate::fromJulianDay(day.key), level);
+        else
+            text.addTexts(journal.dateText(day.key), level ? QString::number(*level) : QString());
+    }
+    return text;
 }
 
 void TfmMain::btCheckCompatimleClick()
 {
     Messages::WaitCursor busy;
-    Messages::attempt([&] { m_session->checkJournal(journalEntries()); });
+    Messages::attempt([&] { m_session->checkJournal(journalText()); });
 }
 
 void TfmMain::btUnCompatClick()
 {
     Messages::WaitCursor busy;
-    Messages::attempt([&] { m_session->markIncompatible(journalEntries()); });
+    Messages::attempt([&] { m_session->markIncompatible(journalText()); });
 }
 
 void TfmMain::checkAnswer(int percent)

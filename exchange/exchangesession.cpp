@@ -127,18 +127,38 @@ bool ExchangeSession::deleteAccount()
                 [] { return Wire::deleteAccountBody(MakeAccountKey()); });
 }
 
+namespace {
+
+Wire::JournalTextWriter journalTextOf(const QList<Wire::JournalEntry>& newestFirst)
+{
+    Wire::JournalTextWriter text(newestFirst.size());
+    for (const Wire::JournalEntry& row : newestFirst)
+        text.addTexts(row.date, row.level);
+    return text;
+}
+
+} // namespace
+
 bool ExchangeSession::checkJournal(const QList<Wire::JournalEntry>& newestFirst)
 {
-    return post(RequestKind::CompatibilityCheck, Wire::kCheckPath, [&] {
-        return Wire::journalBody(MakeAccountKey(), Wire::journalText(newestFirst));
-    });
+    return checkJournal(journalTextOf(newestFirst));
 }
 
 bool ExchangeSession::markIncompatible(const QList<Wire::JournalEntry>& newestFirst)
 {
-    return post(RequestKind::MarkIncompatible, Wire::kMarkPath, [&] {
-        return Wire::journalBody(MakeAccountKey(), Wire::journalText(newestFirst));
-    });
+    return markIncompatible(journalTextOf(newestFirst));
+}
+
+bool ExchangeSession::checkJournal(const Wire::JournalTextWriter& journal)
+{
+    return post(RequestKind::CompatibilityCheck, Wire::kCheckPath,
+                [&] { return Wire::journalBody(MakeAccountKey(), journal); });
+}
+
+bool ExchangeSession::markIncompatible(const Wire::JournalTextWriter& journal)
+{
+    return post(RequestKind::MarkIncompatible, Wire::kMarkPath,
+                [&] { return Wire::journalBody(MakeAccountKey(), journal); });
 }
 
 bool ExchangeSession::requestForecast(const QDate& dayOfMonth)

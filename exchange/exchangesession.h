@@ -96,6 +96,9 @@ public:
     bool deleteAccount();
     bool checkJournal(const QList<Wire::JournalEntry>& newestFirst);
     bool markIncompatible(const QList<Wire::JournalEntry>& newestFirst);
+    // The same with the journal's text written already, as a long journal is.
+    bool checkJournal(const Wire::JournalTextWriter& journal);
+    bool markIncompatible(const Wire::JournalTextWriter& journal);
     bool requestForecast(const QDate& dayOfMonth);
     // The product page runs beside the server's request, never two at a time.
     bool readProductPage();

@@ -53,6 +53,8 @@ public:
     // Any mark other than 0 or none counts as set, so a toggle clears it.
     bool isMarked(int row) const;
     int unusualDayCount() const { return m_unusual; }
+    // The typed rows, newest first, for whatever writes the whole journal out.
+    const JournalDays& journal() const { return m_journal; }
 
 signals:
     void markClicked(int row);

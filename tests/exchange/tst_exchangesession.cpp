@@ -400,7 +400,7 @@ void TestExchangeSession::proxyPortThatIsNoPort()
     session.setProxySource([] {
         return ProxySettings{true, QStringLiteral("127.0.0.1"), QStringLiteral("80a"), {}, {}};
     });
-    QVERIFY(!session.checkJournal({}));
+    QVERIFY(!session.checkJournal(QList<Wire::JournalEntry>{}));
     QVERIFY(!session.readProductPage());
     QCOMPARE(m_reports->lines,
              (QStringList{"failed check, not sent: Неверный порт прокси-сервера: «80a»",
