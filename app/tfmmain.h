@@ -151,6 +151,7 @@ private:
     void reopenAccount();
     Wire::JournalTextWriter journalText();
     void storePercentage(int percent);
+    void showNewPercentage(int percent);
     void createAccountAnswer(const AccountOutcome& outcome);
     void deleteAccountAnswer();
     void checkAnswer(int percent);

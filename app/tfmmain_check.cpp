@@ -63,14 +63,25 @@ void TfmMain::checkAnswer(int percent)
 
 void TfmMain::markingAnswer(const MarkingOutcome& outcome)
 {
-    if (outcome.percent)
-        storePercentage(*outcome.percent);
     QStringList dates;
     dates.reserve(outcome.days.size());
     for (const QDate& day : outcome.days)
         dates << DayText::format(day);
-    if (!dates.isEmpty())
-        markJournalDays(dates);
+    if (outcome.percent || !dates.isEmpty()) {
+        // The percentage and the marks are one write: a crash or a failure in
+        // between would leave a state the server never answered.
+        ensureJournalRead();
+        if (Messages::attempt([&] { m_local.storeMarking(outcome.percent, dates); })) {
+            if (outcome.percent)
+                showNewPercentage(*outcome.percent);
+            m_journalModel->markDays(dates);
+            noteJournalInSync();
+        } else {
+            RefreshJournal();
+        }
+        if (outcome.percent)
+            reopenAccount();
+    }
     for (const QString& fault : outcome.faults)
         Messages::error(fault);
 }

@@ -80,14 +80,17 @@ void TfmMain::reopenAccount()
 
 void TfmMain::storePercentage(int percent)
 {
-    Messages::attempt([&] {
-        m_local.setCompatibleDroppingForecast(percent);
-        ui->prCompatible->setValue(percent);
-        // Every stored forecast rests on the old period: none is shown any more.
-        m_forecastMap.clear();
-        ui->calForecast->update();
-    });
+    if (Messages::attempt([&] { m_local.setCompatibleDroppingForecast(percent); }))
+        showNewPercentage(percent);
     reopenAccount();
+}
+
+void TfmMain::showNewPercentage(int percent)
+{
+    ui->prCompatible->setValue(percent);
+    // Every stored forecast rests on the old period: none is shown any more.
+    m_forecastMap.clear();
+    ui->calForecast->update();
 }
 
 void TfmMain::startUpdateCheck()

@@ -127,6 +127,20 @@ void LocalStore::setCompatibleDroppingForecast(const QVariant& percent)
     transaction.commit();
 }
 
+void LocalStore::storeMarking(std::optional<int> percent, const QStringList& dates)
+{
+    StoreTransaction transaction(m_executor);
+    if (percent) {
+        m_executor.execute(QStringLiteral("UPDATE user SET compatible=?;"), {*percent});
+        m_executor.execute(dropForecast);
+    }
+    SqliteStatement mark;
+    m_executor.prepare(mark, markDay);
+    for (const QString& date : dates)
+        m_executor.run(mark, markDay, {date});
+    transaction.commit();
+}
+
 void LocalStore::deleteEverything()
 {
     StoreTransaction transaction(m_executor);

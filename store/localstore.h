@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 #include <QVariant>
+#include <optional>
 #include <utility>
 
 class Dataset;
@@ -62,6 +63,10 @@ public:
     void setBirthday(const QString& birthday);
     // A new percentage invalidates every stored forecast.
     void setCompatibleDroppingForecast(const QVariant& percent);
+    // A marking answer whole, in one transaction: the new percentage, when it
+    // brings one, with every stored forecast dropped, and the marks of the
+    // days that fit worst. All of it is stored, or none of it.
+    void storeMarking(std::optional<int> percent, const QStringList& dates);
     void deleteEverything();
 
     // The forecast.

@@ -98,6 +98,8 @@ void StoreExecutor::begin()
 
 void StoreExecutor::commit()
 {
+    if (m_beforeCommit)
+        m_beforeCommit();
     endTransaction(QStringLiteral("COMMIT;"));
 }
 

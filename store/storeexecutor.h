@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QVariantList>
+#include <functional>
 
 struct sqlite3;
 class SqliteStatement;
@@ -38,6 +39,9 @@ public:
     void close();
 
     bool isOpen() const { return bool(m_db); }
+    // Called just before each COMMIT is sent: where a test stands in for a
+    // crash, to show that a write is all or nothing.
+    void setBeforeCommit(std::function<void()> hook) { m_beforeCommit = std::move(hook); }
     bool inTransaction() const { return m_inTransaction; }
 
 private:
@@ -46,4 +50,5 @@ private:
 
     SqliteDatabase m_db;
     bool m_inTransaction = false;
+    std::function<void()> m_beforeCommit;
 };
