@@ -16,6 +16,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTableView>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
@@ -94,6 +96,40 @@ double residentMiB()
     return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1 << 20) : 0;
 }
 
+// A server of the benchmark's own on 127.0.0.1 that answers every request
+// at once with "RESULT=70", so a check or marking ends without a message.
+class AnsweringServer : public QTcpServer
+{
+public:
+    AnsweringServer()
+    {
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                    const QByteArray request = socket->peek(socket->bytesAvailable());
+                    const qsizetype header = request.indexOf("\r\n\r\n");
+                    if (header < 0)
+                        return;
+                    const qsizetype length = request.indexOf("Content-Length: ");
+                    const qsizetype body =
+                        length < 0
+                            ? 0
+                            : request.mid(length + 16, request.indexOf('\r', length) - length - 16)
+                                  .toLongLong();
+                    if (request.size() < header + 4 + body)
+                        return;
+                    socket->readAll();
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Length: 9\r\nConnection: "
+                                  "close\r\n\r\nRESULT=70");
+                    socket->disconnectFromHost();
+                });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+        listen(QHostAddress::LocalHost);
+    }
+};
+
 void report(const char* what, int days, const Figure& f)
 {
     std::printf("| %-34s | %7d | %8.1f | %8.1f |\n", what, days, f.cpu, f.wall);
@@ -114,6 +150,7 @@ int main(int argc, char** argv)
         return true;
     });
 
+    AnsweringServer answering;
     std::printf("| Action | Days | CPU ms (median) | Wall ms (median) |\n|---|---:|---:|---:|\n");
     for (const int days : {0, 10000, 36500, 100000}) {
         QTemporaryDir dir;
@@ -122,7 +159,10 @@ int main(int argc, char** argv)
             return 1;
         }
         QFile settings(dir.filePath(QStringLiteral("selvane.ini")));
-        if (!settings.open(QIODevice::WriteOnly) || settings.write("[Settings]\r\nAgree=1\r\n") < 0)
+        const QByteArray server =
+            "ServerAddress=http://127.0.0.1:" + QByteArray::number(answering.serverPort()) + "\r\n";
+        if (!settings.open(QIODevice::WriteOnly) ||
+            settings.write("[Settings]\r\nAgree=1\r\n" + server) < 0)
             return 1;
         settings.close();
         TfmMain window(ProgramPaths::forFolder(dir.path() + QLatin1Char('/')));
@@ -187,6 +227,17 @@ int main(int argc, char** argv)
                        closeDialogSoon();
                        window.btAddDateClick();
                    }));
+        // Up to the request's handing over to the network; its answer is
+        // waited for before the next round, outside the time.
+        const auto waitForAnswer = [&](int) {
+            while (window.session().isBusy())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+        };
+        report("«Проверить», to the request leaving", days,
+               measure(3, waitForAnswer, [&](int) { window.btCheckCompatimleClick(); }));
+        report("«Отметить», to the request leaving", days,
+               measure(3, waitForAnswer, [&](int) { window.btUnCompatClick(); }));
+        waitForAnswer(0);
         report("chart opened and closed", days,
                measure(
                    3, [](int) {},

@@ -33,17 +33,26 @@ int decodeValue(unsigned char c)
 
 QByteArray Base64Encode(const QByteArray& bytes)
 {
-    QByteArray out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    for (qsizetype i = 0; i < bytes.size(); i += 3) {
-        const qsizetype left = bytes.size() - i;
-        const unsigned b1 = static_cast<unsigned char>(bytes[i]);
-        const unsigned b2 = left > 1 ? static_cast<unsigned char>(bytes[i + 1]) : 0;
-        const unsigned b3 = left > 2 ? static_cast<unsigned char>(bytes[i + 2]) : 0;
-        out.append(kAlphabet[b1 >> 2]);
-        out.append(kAlphabet[((b1 << 4) | (b2 >> 4)) & 63]);
-        out.append(left > 1 ? kAlphabet[((b2 << 2) | (b3 >> 6)) & 63] : '=');
-        out.append(left > 2 ? kAlphabet[b3 & 63] : '=');
+    // Written into a buffer of the final size: a whole life's journal is
+    // megabytes, and a check per character would cost more than the rest.
+    QByteArray out((bytes.size() + 2) / 3 * 4, Qt::Uninitialized);
+    char* to = out.data();
+    const auto* from = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype whole = bytes.size() / 3 * 3;
+    for (qsizetype i = 0; i < whole; i += 3) {
+        const unsigned b1 = from[i], b2 = from[i + 1], b3 = from[i + 2];
+        *to++ = kAlphabet[b1 >> 2];
+        *to++ = kAlphabet[((b1 << 4) | (b2 >> 4)) & 63];
+        *to++ = kAlphabet[((b2 << 2) | (b3 >> 6)) & 63];
+        *to++ = kAlphabet[b3 & 63];
+    }
+    if (const qsizetype left = bytes.size() - whole; left > 0) {
+        const unsigned b1 = from[whole];
+        const unsigned b2 = left > 1 ? from[whole + 1] : 0;
+        *to++ = kAlphabet[b1 >> 2];
+        *to++ = kAlphabet[((b1 << 4) | (b2 >> 4)) & 63];
+        *to++ = left > 1 ? kAlphabet[(b2 << 2) & 63] : '=';
+        *to++ = '=';
     }
     return out;
 }

@@ -77,8 +77,24 @@ void JournalTextWriter::addDay(const QDate& day, std::optional<int> level)
     } else {
         m_text += DayText::format(day).toLatin1() + ';';
     }
-    if (level)
-        m_text += QByteArray::number(*level);
+    if (level) {
+        // The number's digits, as QString::number writes them, with no
+        // string made per day.
+        char digits[12];
+        char* end = digits + sizeof digits;
+        char* at = end;
+        long long value = *level;
+        const bool negative = value < 0;
+        unsigned long long magnitude = negative ? 0ULL - static_cast<unsigned long long>(value)
+                                                : static_cast<unsigned long long>(value);
+        do {
+            *--at = char('0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude != 0);
+        if (negative)
+            *--at = '-';
+        m_text.append(at, end - at);
+    }
     endRow();
 }
 
