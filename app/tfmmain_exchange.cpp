@@ -14,6 +14,7 @@
 #include "encoding/cp1251.h"
 #include "store/localstore.h"
 #include "ui_tfmmain.h"
+#include "widgets/guardedslot.h"
 #include "widgets/messages.h"
 
 #include <QGuiApplication>
@@ -22,10 +23,11 @@ using namespace std::chrono_literals;
 
 void TfmMain::setupExchange()
 {
-    connect(ui->btCreateAcc, &QPushButton::clicked, this, &TfmMain::btCreateAccClick);
-    connect(ui->btDelAcc, &QPushButton::clicked, this, &TfmMain::btDelAccClick);
-    connect(ui->btCheckCompatimle, &QPushButton::clicked, this, &TfmMain::btCheckCompatimleClick);
-    connect(ui->btUnCompat, &QPushButton::clicked, this, &TfmMain::btUnCompatClick);
+    connectGuarded(ui->btCreateAcc, &QPushButton::clicked, this, &TfmMain::btCreateAccClick);
+    connectGuarded(ui->btDelAcc, &QPushButton::clicked, this, &TfmMain::btDelAccClick);
+    connectGuarded(ui->btCheckCompatimle, &QPushButton::clicked, this,
+                   &TfmMain::btCheckCompatimleClick);
+    connectGuarded(ui->btUnCompat, &QPushButton::clicked, this, &TfmMain::btUnCompatClick);
 }
 
 // The clients are built on their first request: the network stack they bring
@@ -34,7 +36,7 @@ HttpClient& TfmMain::httpCli1()
 {
     if (!HttpCli1) {
         HttpCli1 = new HttpClient(30s, this);
-        connect(HttpCli1, &HttpClient::requestDone, this, &TfmMain::HttpCli1RequestDone);
+        connectGuarded(HttpCli1, &HttpClient::requestDone, this, &TfmMain::HttpCli1RequestDone);
     }
     return *HttpCli1;
 }
@@ -43,7 +45,7 @@ HttpClient& TfmMain::httpCV()
 {
     if (!HttpCV) {
         HttpCV = new HttpClient(15s, this);
-        connect(HttpCV, &HttpClient::requestDone, this, &TfmMain::HttpCVRequestDone);
+        connectGuarded(HttpCV, &HttpClient::requestDone, this, &TfmMain::HttpCVRequestDone);
     }
     return *HttpCV;
 }

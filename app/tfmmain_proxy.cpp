@@ -24,7 +24,7 @@ void TfmMain::edProxyPropertiesChange()
         return;
     // All five keys every time, so the file matches the controls after each keystroke.
     const ProxySettings proxy = proxySettings();
-    Messages::guarded([&] { m_settings.writeProxy(proxy); });
+    m_settings.writeProxy(proxy);
 }
 
 ProxySettings TfmMain::proxySettings() const

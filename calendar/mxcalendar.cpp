@@ -3,6 +3,7 @@
 
 #include "calendar/mxcalendar.h"
 #include "calendar/mxdateformat.h"
+#include "widgets/guardedslot.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -79,8 +80,8 @@ TmxCustomCalendar::~TmxCustomCalendar()
 void TmxCustomCalendar::createParts()
 {
     auto forward = [this](TmxPanel* panel) {
-        connect(panel, &TmxPanel::clicked, this, &TmxCustomCalendar::Click);
-        connect(panel, &TmxPanel::doubleClicked, this, &TmxCustomCalendar::DblClick);
+        connectGuarded(panel, &TmxPanel::clicked, this, &TmxCustomCalendar::Click);
+        connectGuarded(panel, &TmxPanel::doubleClicked, this, &TmxCustomCalendar::DblClick);
     };
     QFont bold;
     bold.setBold(true);
@@ -120,12 +121,13 @@ void TmxCustomCalendar::createParts()
     m_todayBtn = button("TodayBtn", QStringLiteral("T"), m_footerPanel);
     m_clearBtn = button("ClearBtn", QStringLiteral("C"), m_footerPanel);
     m_clearBtn->hide();
-    connect(m_yearPlusBtn, &QToolButton::clicked, this, &TmxCustomCalendar::yearPlusClick);
-    connect(m_yearMinusBtn, &QToolButton::clicked, this, &TmxCustomCalendar::yearMinusClick);
-    connect(m_monthPlusBtn, &QToolButton::clicked, this, &TmxCustomCalendar::monthPlusClick);
-    connect(m_monthMinusBtn, &QToolButton::clicked, this, &TmxCustomCalendar::monthMinusClick);
-    connect(m_todayBtn, &QToolButton::clicked, this, &TmxCustomCalendar::todayClick);
-    connect(m_clearBtn, &QToolButton::clicked, this, &TmxCustomCalendar::clearClick);
+    connectGuarded(m_yearPlusBtn, &QToolButton::clicked, this, &TmxCustomCalendar::yearPlusClick);
+    connectGuarded(m_yearMinusBtn, &QToolButton::clicked, this, &TmxCustomCalendar::yearMinusClick);
+    connectGuarded(m_monthPlusBtn, &QToolButton::clicked, this, &TmxCustomCalendar::monthPlusClick);
+    connectGuarded(m_monthMinusBtn, &QToolButton::clicked, this,
+                   &TmxCustomCalendar::monthMinusClick);
+    connectGuarded(m_todayBtn, &QToolButton::clicked, this, &TmxCustomCalendar::todayClick);
+    connectGuarded(m_clearBtn, &QToolButton::clicked, this, &TmxCustomCalendar::clearClick);
 
     for (int r = 0; r < 7; ++r) {
         for (int c = 0; c < 8; ++c) {
@@ -138,15 +140,15 @@ void TmxCustomCalendar::createParts()
                 cell->setColor(m_dayNameColor);
             } else {
                 cell->setColor(m_dayColor);
-                connect(cell, &TmxPanel::mouseDown, this,
-                        [this, cell](Qt::MouseButton, Qt::MouseButtons buttons) {
-                            dayCellMouseDown(cell, buttons);
-                        });
+                connectGuarded(cell, &TmxPanel::mouseDown, this,
+                               [this, cell](Qt::MouseButton, Qt::MouseButtons buttons) {
+                                   dayCellMouseDown(cell, buttons);
+                               });
                 forward(cell);
                 // A press on a day selects it at once, which can move the
                 // month; its release is a click wherever the mouse went, so
                 // whoever checks the shown date at a click sees every move.
-                connect(cell, &TmxPanel::released, this, [this](bool clicked) {
+                connectGuarded(cell, &TmxPanel::released, this, [this](bool clicked) {
                     if (!clicked)
                         Click();
                 });
