@@ -255,6 +255,9 @@ void TmxCustomCalendar::dayCellMouseDown(TmxPanel* cell, Qt::MouseButtons button
         --cellYear;
     else if (cellMonth == 1 && m_month == 12)
         ++cellYear;
+    // Beside the first or the last month, a day with no date text.
+    if (cellYear < mx::FirstYear || cellYear > mx::LastYear)
+        return;
     const mx::DateTime date = mx::encodeDate(cellYear, cellMonth, cell->caption().toInt());
     // The time of day of the old start and end survives the new date.
     if (buttons & Qt::LeftButton)
@@ -265,42 +268,45 @@ void TmxCustomCalendar::dayCellMouseDown(TmxPanel* cell, Qt::MouseButtons button
 
 // --- navigation: the buttons change the fields directly, without the year clamp ---
 
-void TmxCustomCalendar::yearPlusClick()
+// Months counted from the year 0, for moves across years.
+namespace {
+constexpr int monthIndex(int year, int month)
 {
-    ++m_year;
+    return year * 12 + month - 1;
+}
+} // namespace
+
+void TmxCustomCalendar::showMonthAt(int index)
+{
+    // Only as far as a date has a text: past the last month the date label
+    // could not be drawn. At either end the button does nothing.
+    index = std::clamp(index, monthIndex(mx::FirstYear, 1), monthIndex(mx::LastYear, 12));
+    if (index == monthIndex(m_year, m_month))
+        return;
+    m_year = index / 12;
+    m_month = index % 12 + 1;
     UpdateCalendar();
     Click();
+}
+
+void TmxCustomCalendar::yearPlusClick()
+{
+    showMonthAt(monthIndex(m_year + 1, m_month));
 }
 
 void TmxCustomCalendar::yearMinusClick()
 {
-    --m_year;
-    UpdateCalendar();
-    Click();
+    showMonthAt(monthIndex(m_year - 1, m_month));
 }
 
 void TmxCustomCalendar::monthPlusClick()
 {
-    if (m_month == 12) {
-        ++m_year;
-        m_month = 1;
-    } else {
-        ++m_month;
-    }
-    UpdateCalendar();
-    Click();
+    showMonthAt(monthIndex(m_year, m_month) + 1);
 }
 
 void TmxCustomCalendar::monthMinusClick()
 {
-    if (m_month == 1) {
-        --m_year;
-        m_month = 12;
-    } else {
-        --m_month;
-    }
-    UpdateCalendar();
-    Click();
+    showMonthAt(monthIndex(m_year, m_month) - 1);
 }
 
 void TmxCustomCalendar::todayClick()
