@@ -3,10 +3,10 @@
 
 // The proxy controls of the main window: they write the settings file only on
 // the user's own changes, and hand the settings in force to the transport.
-#include "widgets/messages.h"
-#include "exchange/proxysettings.h"
 #include "app/tfmmain.h"
+#include "exchange/proxysettings.h"
 #include "ui_tfmmain.h"
+#include "widgets/messages.h"
 
 void TfmMain::chkProxyClick()
 {

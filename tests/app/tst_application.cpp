@@ -94,7 +94,8 @@ private slots:
         ThrowingObject target;
         for (int i = 0; i < 2; ++i) {
             QTest::ignoreMessage(
-                QtCriticalMsg, "Selvane: an exception escaped to the event loop (event 1000): escaped");
+                QtCriticalMsg,
+                "Selvane: an exception escaped to the event loop (event 1000): escaped");
             QEvent event(QEvent::User);
             QVERIFY(!QCoreApplication::sendEvent(&target, &event));
         }
