@@ -4,13 +4,13 @@
 #include "app/application.h"
 
 #include "app/pictures.h"
-#include "widgets/messages.h"
 
 #include <QDir>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QStyleFactory>
 #include <QTranslator>
+#include <exception>
 
 SelvaneApplication::SelvaneApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
@@ -50,7 +50,17 @@ std::unique_ptr<QTranslator> SelvaneApplication::findQtTexts(const QStringList& 
 
 bool SelvaneApplication::notify(QObject* receiver, QEvent* event)
 {
-    bool handled = false;
-    Messages::guarded([&] { handled = QApplication::notify(receiver, event); });
-    return handled;
+    // Every handler is guarded where it is connected; an exception that
+    // still gets here has unwound through Qt's frames already (the receiver
+    // may be gone, Qt's state is not to be trusted), so it is not the user's
+    // to see: one line for whoever debugs it.
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+        qCritical("Selvane: an exception escaped to the event loop (event %d): %s",
+                  int(event->type()), e.what());
+    } catch (...) {
+        qCritical("Selvane: an exception escaped to the event loop (event %d)", int(event->type()));
+    }
+    return false;
 }

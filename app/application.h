@@ -8,8 +8,9 @@
 #include <QTranslator>
 #include <memory>
 
-// The program's application object. An exception that no handler catches is
-// shown by the general error display and ends only the event that raised it.
+// The program's application object. Handlers are guarded where they are
+// connected (widgets/guardedslot.h); notify() only logs an exception that
+// still escapes, as the last resort that keeps the program running.
 class SelvaneApplication : public QApplication
 {
 public:

@@ -87,9 +87,12 @@ int importJournal(const ProgramPaths& paths, const QString& file, QTextStream& o
 
 std::optional<int> run(int argc, char** argv)
 {
-    // A core application only: the commands must run where no display is.
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Selvane"));
+    // Read before any application object exists: a run builds exactly one,
+    // the window's, or this core one for the commands, which must run where
+    // no display is.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Электронный Зельвар: журнал везучих и невезучих дней."));
@@ -112,28 +115,33 @@ std::optional<int> run(int argc, char** argv)
     QTextStream err(stderr);
     // Qt's own options (-platform, -style, ...) belong to the window's run;
     // a mistake in one of ours (a missing FILE) must not open the window.
-    if (!parser.parse(QCoreApplication::arguments())) {
-        for (const QString& argument : QCoreApplication::arguments())
+    if (!parser.parse(arguments)) {
+        for (const QString& argument : arguments)
             if (argument.startsWith(QLatin1String("--export-journal")) ||
                 argument.startsWith(QLatin1String("--import-journal"))) {
                 err << parser.errorText() << Qt::endl;
                 return 1;
             }
     }
+    const bool exporting = parser.isSet(exportOption);
+    const bool importing = parser.isSet(importOption);
+    if (!parser.isSet(help) && !exporting && !importing)
+        return std::nullopt;
+
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Selvane"));
     if (parser.isSet(help)) {
         out << parser.helpText();
         return 0;
     }
-    if (parser.isSet(exportOption) && parser.isSet(importOption)) {
+    if (exporting && importing) {
         err << QStringLiteral("Укажите что-то одно: --export-journal или --import-journal.")
             << Qt::endl;
         return 1;
     }
-    if (parser.isSet(exportOption))
+    if (exporting)
         return exportJournal(ProgramPaths::forExecutable(), parser.value(exportOption), err);
-    if (parser.isSet(importOption))
-        return importJournal(ProgramPaths::forExecutable(), parser.value(importOption), out, err);
-    return std::nullopt;
+    return importJournal(ProgramPaths::forExecutable(), parser.value(importOption), out, err);
 }
 
 } // namespace CommandLine

@@ -14,6 +14,7 @@
 #include "ui_tfmmain.h"
 #include "widgets/firstshow.h"
 #include "widgets/groupframestyle.h"
+#include "widgets/guardedslot.h"
 #include "widgets/messages.h"
 
 #include <QApplication>
@@ -88,16 +89,17 @@ TfmMain::TfmMain(const ProgramPaths& paths, QWidget* parent)
                                                       : QApplication::windowIcon());
     setupStaticContent();
 
-    connect(ui->PageControl1, &QTabWidget::currentChanged, this, &TfmMain::PageControl1Change);
-    connect(ui->chkAgree, &QCheckBox::toggled, this, &TfmMain::chkAgreeClick);
-    connect(ui->chkProxy, &QCheckBox::toggled, this, &TfmMain::chkProxyClick);
+    connectGuarded(ui->PageControl1, &QTabWidget::currentChanged, this,
+                   &TfmMain::PageControl1Change);
+    connectGuarded(ui->chkAgree, &QCheckBox::toggled, this, &TfmMain::chkAgreeClick);
+    connectGuarded(ui->chkProxy, &QCheckBox::toggled, this, &TfmMain::chkProxyClick);
     for (QLineEdit* edit : {ui->edProxy, ui->edPort, ui->edLogin, ui->edPassword})
-        connect(edit, &QLineEdit::textChanged, this, &TfmMain::edProxyPropertiesChange);
-    connect(ui->SpeedButton1, &QToolButton::clicked, this, &TfmMain::SpeedButton1Click);
-    connect(ui->SpeedButton2, &QToolButton::clicked, this, &TfmMain::SpeedButton2Click);
-    connect(ui->SpeedButton3, &QToolButton::clicked, this, &TfmMain::SpeedButton3Click);
-    connect(ui->btAddDate, &QPushButton::clicked, this, &TfmMain::btAddDateClick);
-    connect(ui->btDelChecked, &QPushButton::clicked, this, &TfmMain::btDelCheckedClick);
+        connectGuarded(edit, &QLineEdit::textChanged, this, &TfmMain::edProxyPropertiesChange);
+    connectGuarded(ui->SpeedButton1, &QToolButton::clicked, this, &TfmMain::SpeedButton1Click);
+    connectGuarded(ui->SpeedButton2, &QToolButton::clicked, this, &TfmMain::SpeedButton2Click);
+    connectGuarded(ui->SpeedButton3, &QToolButton::clicked, this, &TfmMain::SpeedButton3Click);
+    connectGuarded(ui->btAddDate, &QPushButton::clicked, this, &TfmMain::btAddDateClick);
+    connectGuarded(ui->btDelChecked, &QPushButton::clicked, this, &TfmMain::btDelCheckedClick);
     setupJournalGrid();
     setupDataMenu();
     setupForecastView();
@@ -217,7 +219,7 @@ bool TfmMain::eventFilter(QObject* watched, QEvent* event)
     // read once that is done.
     if (watched == windowHandle() && event->type() == QEvent::Expose) {
         watched->removeEventFilter(this);
-        QTimer::singleShot(0, this, &TfmMain::ensureJournalRead);
+        QTimer::singleShot(0, this, guardedSlot(this, &TfmMain::ensureJournalRead));
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -316,7 +318,7 @@ void TfmMain::chkAgreeClick()
     // Only the user's change is stored; start-up setting the box writes nothing.
     if (!ui->chkAgree->hasFocus())
         return;
-    Messages::guarded([&] { m_settings.writeAgree(ui->chkAgree->isChecked()); });
+    m_settings.writeAgree(ui->chkAgree->isChecked());
 }
 
 void TfmMain::SpeedButton1Click()

@@ -12,6 +12,7 @@
 #include "store/backup.h"
 #include "store/localstore.h"
 #include "ui_tfmmain.h"
+#include "widgets/guardedslot.h"
 #include "widgets/messages.h"
 
 #include <QDir>
@@ -48,7 +49,8 @@ protected:
     {
         if (event->type() != QEvent::MouseButtonDblClick)
             return false;
-        m_onDoubleClick();
+        // An event filter, like a slot, must not let an exception into Qt.
+        Messages::guarded(m_onDoubleClick);
         return true;
     }
 
@@ -66,7 +68,7 @@ void TfmMain::setupDataMenu()
                                    void (TfmMain::*slot)()) {
         QAction* action = menu->addAction(caption);
         action->setObjectName(QLatin1String(name));
-        connect(action, &QAction::triggered, this, slot);
+        connectGuarded(action, &QAction::triggered, this, slot);
     };
     item("MJournalChart", QStringLiteral("График журнала"), &TfmMain::MJournalChartClick);
     menu->addSeparator();
@@ -77,8 +79,9 @@ void TfmMain::setupDataMenu()
     item("MRestoreBackup", QStringLiteral("Восстановить из копии…"), &TfmMain::MRestoreBackupClick);
     QTableView* grid = ui->Grid1;
     grid->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(grid, &QWidget::customContextMenuRequested, this,
-            [grid, menu](const QPoint& pos) { menu->popup(grid->viewport()->mapToGlobal(pos)); });
+    connectGuarded(
+        grid, &QWidget::customContextMenuRequested, this,
+        [grid, menu](const QPoint& pos) { menu->popup(grid->viewport()->mapToGlobal(pos)); });
     new DoubleClickFilter(ui->prCompatible, [this] { MJournalChartClick(); });
 }
 

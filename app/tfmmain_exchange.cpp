@@ -8,29 +8,19 @@
 #include "exchange/exchangesession.h"
 #include "store/localstore.h"
 #include "ui_tfmmain.h"
+#include "widgets/guardedslot.h"
 #include "widgets/messages.h"
 #include "wire/versionmark.h"
 
 #include <QGuiApplication>
 
-namespace {
-
-// A report of the session handled so that no exception reaches the event loop.
-template <typename... Args> auto guarded(TfmMain* window, void (TfmMain::*handler)(Args...))
-{
-    return [window, handler](Args... args) {
-        Messages::guarded([&] { (window->*handler)(args...); });
-    };
-}
-
-} // namespace
-
 void TfmMain::setupExchange()
 {
-    connect(ui->btCreateAcc, &QPushButton::clicked, this, &TfmMain::btCreateAccClick);
-    connect(ui->btDelAcc, &QPushButton::clicked, this, &TfmMain::btDelAccClick);
-    connect(ui->btCheckCompatimle, &QPushButton::clicked, this, &TfmMain::btCheckCompatimleClick);
-    connect(ui->btUnCompat, &QPushButton::clicked, this, &TfmMain::btUnCompatClick);
+    connectGuarded(ui->btCreateAcc, &QPushButton::clicked, this, &TfmMain::btCreateAccClick);
+    connectGuarded(ui->btDelAcc, &QPushButton::clicked, this, &TfmMain::btDelAccClick);
+    connectGuarded(ui->btCheckCompatimle, &QPushButton::clicked, this,
+                   &TfmMain::btCheckCompatimleClick);
+    connectGuarded(ui->btUnCompat, &QPushButton::clicked, this, &TfmMain::btUnCompatClick);
 
     m_session = new ExchangeSession(m_serverAddress, m_productSiteAddress, this);
     m_session->setProxySource([this] { return proxySettings(); });
@@ -39,18 +29,15 @@ void TfmMain::setupExchange()
             [] { QGuiApplication::setOverrideCursor(Qt::WaitCursor); });
     connect(m_session, &ExchangeSession::requestEnded, this,
             [] { QGuiApplication::restoreOverrideCursor(); });
-    connect(m_session, &ExchangeSession::accountCreated, this,
-            guarded(this, &TfmMain::createAccountAnswer));
-    connect(m_session, &ExchangeSession::accountDeleted, this,
-            guarded(this, &TfmMain::deleteAccountAnswer));
-    connect(m_session, &ExchangeSession::checkAnswered, this, guarded(this, &TfmMain::checkAnswer));
-    connect(m_session, &ExchangeSession::markingAnswered, this,
-            guarded(this, &TfmMain::markingAnswer));
-    connect(m_session, &ExchangeSession::forecastAnswered, this,
-            guarded(this, &TfmMain::forecastAnswer));
-    connect(m_session, &ExchangeSession::productPageRead, this,
-            guarded(this, &TfmMain::productPageRead));
-    connect(m_session, &ExchangeSession::failed, this, guarded(this, &TfmMain::exchangeFailed));
+    connectGuarded(m_session, &ExchangeSession::accountCreated, this,
+                   &TfmMain::createAccountAnswer);
+    connectGuarded(m_session, &ExchangeSession::accountDeleted, this,
+                   &TfmMain::deleteAccountAnswer);
+    connectGuarded(m_session, &ExchangeSession::checkAnswered, this, &TfmMain::checkAnswer);
+    connectGuarded(m_session, &ExchangeSession::markingAnswered, this, &TfmMain::markingAnswer);
+    connectGuarded(m_session, &ExchangeSession::forecastAnswered, this, &TfmMain::forecastAnswer);
+    connectGuarded(m_session, &ExchangeSession::productPageRead, this, &TfmMain::productPageRead);
+    connectGuarded(m_session, &ExchangeSession::failed, this, &TfmMain::exchangeFailed);
 }
 
 void TfmMain::exchangeFailed(RequestKind kind, ExchangeFailure failure, const QString& text)

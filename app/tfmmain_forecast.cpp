@@ -12,6 +12,7 @@
 #include "exchange/exchangesession.h"
 #include "store/localstore.h"
 #include "ui_tfmmain.h"
+#include "widgets/guardedslot.h"
 #include "widgets/messages.h"
 
 #include <QMenu>
@@ -28,14 +29,14 @@ void TfmMain::setupForecastView()
             Messages::error(QString::fromUtf8(e.what()));
         }
     });
-    connect(cal, &TmxCustomCalendar::clicked, this, &TfmMain::calForecastClick);
+    connectGuarded(cal, &TmxCustomCalendar::clicked, this, &TfmMain::calForecastClick);
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     const auto item = [this](const char* name, const QString& caption, void (TfmMain::*slot)()) {
         QAction* action = PopupMenu1->addAction(caption);
         action->setObjectName(QLatin1String(name));
-        connect(action, &QAction::triggered, this, slot);
+        connectGuarded(action, &QAction::triggered, this, slot);
     };
     item("MRequest", QStringLiteral("Запросить прогноз на месяц"), &TfmMain::MRequestClick);
     PopupMenu1->addSeparator()->setObjectName(QStringLiteral("N2"));
@@ -45,10 +46,10 @@ void TfmMain::setupForecastView()
     item("MNextYear", QStringLiteral("Следующий год"), &TfmMain::MNextYearClick);
     item("PrevYear", QStringLiteral("Предыдущий год"), &TfmMain::PrevYearClick);
     cal->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(cal, &QWidget::customContextMenuRequested, this,
-            [this, cal](const QPoint& pos) { PopupMenu1->popup(cal->mapToGlobal(pos)); });
+    connectGuarded(cal, &QWidget::customContextMenuRequested, this,
+                   [this, cal](const QPoint& pos) { PopupMenu1->popup(cal->mapToGlobal(pos)); });
 
-    connect(ui->btForecast, &QPushButton::clicked, this, &TfmMain::btForecastClick);
+    connectGuarded(ui->btForecast, &QPushButton::clicked, this, &TfmMain::btForecastClick);
 
     // The legend shows exactly the calendar's luck colours.
     const QString square = QStringLiteral("background: %1; border: 1px solid black;");

@@ -12,6 +12,7 @@
 #include "store/localstore.h"
 #include "ui_tfmmain.h"
 #include "widgets/dateedit.h"
+#include "widgets/guardedslot.h"
 #include "widgets/messages.h"
 
 #include <QHeaderView>
@@ -40,9 +41,9 @@ void TfmMain::setupJournalGrid()
     palette.setColor(QPalette::Inactive, QPalette::HighlightedText, palette.color(QPalette::Text));
     grid->setPalette(palette);
 
-    connect(m_journalModel, &JournalModel::unusualDayCountChanged, this,
-            &TfmMain::showUnusualDayCount);
-    connect(m_journalModel, &JournalModel::markClicked, this, [this](int row) {
+    connectGuarded(m_journalModel, &JournalModel::unusualDayCountChanged, this,
+                   &TfmMain::showUnusualDayCount);
+    connectGuarded(m_journalModel, &JournalModel::markClicked, this, [this](int row) {
         // The check box takes the press from the view: make its cell current,
         // as a click on any other cell does.
         ui->Grid1->setCurrentIndex(m_journalModel->index(row, JournalModel::MarkColumn));
@@ -52,7 +53,7 @@ void TfmMain::setupJournalGrid()
     // Space toggles the current row's mark, whichever cell of the row is current.
     auto* space =
         new QShortcut(QKeySequence(Qt::Key_Space), grid, nullptr, nullptr, Qt::WidgetShortcut);
-    connect(space, &QShortcut::activated, this, [this] {
+    connectGuarded(space, &QShortcut::activated, this, [this] {
         const QModelIndex current = ui->Grid1->currentIndex();
         if (current.isValid())
             Grid1DBTableView1Column3PropertiesEditValueChanged(current.row());

@@ -3,10 +3,10 @@
 
 // The proxy controls of the main window: they write the settings file only on
 // the user's own changes, and hand the settings in force to the transport.
-#include "widgets/messages.h"
-#include "exchange/proxysettings.h"
 #include "app/tfmmain.h"
+#include "exchange/proxysettings.h"
 #include "ui_tfmmain.h"
+#include "widgets/messages.h"
 
 void TfmMain::chkProxyClick()
 {
@@ -24,7 +24,7 @@ void TfmMain::edProxyPropertiesChange()
         return;
     // All five keys every time, so the file matches the controls after each keystroke.
     const ProxySettings proxy = proxySettings();
-    Messages::guarded([&] { m_settings.writeProxy(proxy); });
+    m_settings.writeProxy(proxy);
 }
 
 ProxySettings TfmMain::proxySettings() const

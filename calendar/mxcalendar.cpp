@@ -3,6 +3,7 @@
 
 #include "calendar/mxcalendar.h"
 #include "calendar/mxdateformat.h"
+#include "widgets/guardedslot.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -79,8 +80,8 @@ TmxCustomCalendar::~TmxCustomCalendar()
 void TmxCustomCalendar::createParts()
 {
     auto forward = [this](TmxPanel* panel) {
-        connect(panel, &TmxPanel::clicked, this, &TmxCustomCalendar::Click);
-        connect(panel, &TmxPanel::doubleClicked, this, &TmxCustomCalendar::DblClick);
+        connectGuarded(panel, &TmxPanel::clicked, this, &TmxCustomCalendar::Click);
+        connectGuarded(panel, &TmxPanel::doubleClicked, this, &TmxCustomCalendar::DblClick);
     };
     QFont bold;
     bold.setBold(true);
@@ -120,12 +121,13 @@ void TmxCustomCalendar::createParts()
     m_todayBtn = button("TodayBtn", QStringLiteral("T"), m_footerPanel);
     m_clearBtn = button("ClearBtn", QStringLiteral("C"), m_footerPanel);
     m_clearBtn->hide();
-    connect(m_yearPlusBtn, &QToolButton::clicked, this, &TmxCustomCalendar::yearPlusClick);
-    connect(m_yearMinusBtn, &QToolButton::clicked, this, &TmxCustomCalendar::yearMinusClick);
-    connect(m_monthPlusBtn, &QToolButton::clicked, this, &TmxCustomCalendar::monthPlusClick);
-    connect(m_monthMinusBtn, &QToolButton::clicked, this, &TmxCustomCalendar::monthMinusClick);
-    connect(m_todayBtn, &QToolButton::clicked, this, &TmxCustomCalendar::todayClick);
-    connect(m_clearBtn, &QToolButton::clicked, this, &TmxCustomCalendar::clearClick);
+    connectGuarded(m_yearPlusBtn, &QToolButton::clicked, this, &TmxCustomCalendar::yearPlusClick);
+    connectGuarded(m_yearMinusBtn, &QToolButton::clicked, this, &TmxCustomCalendar::yearMinusClick);
+    connectGuarded(m_monthPlusBtn, &QToolButton::clicked, this, &TmxCustomCalendar::monthPlusClick);
+    connectGuarded(m_monthMinusBtn, &QToolButton::clicked, this,
+                   &TmxCustomCalendar::monthMinusClick);
+    connectGuarded(m_todayBtn, &QToolButton::clicked, this, &TmxCustomCalendar::todayClick);
+    connectGuarded(m_clearBtn, &QToolButton::clicked, this, &TmxCustomCalendar::clearClick);
 
     for (int r = 0; r < 7; ++r) {
         for (int c = 0; c < 8; ++c) {
@@ -138,15 +140,15 @@ void TmxCustomCalendar::createParts()
                 cell->setColor(m_dayNameColor);
             } else {
                 cell->setColor(m_dayColor);
-                connect(cell, &TmxPanel::mouseDown, this,
-                        [this, cell](Qt::MouseButton, Qt::MouseButtons buttons) {
-                            dayCellMouseDown(cell, buttons);
-                        });
+                connectGuarded(cell, &TmxPanel::mouseDown, this,
+                               [this, cell](Qt::MouseButton, Qt::MouseButtons buttons) {
+                                   dayCellMouseDown(cell, buttons);
+                               });
                 forward(cell);
                 // A press on a day selects it at once, which can move the
                 // month; its release is a click wherever the mouse went, so
                 // whoever checks the shown date at a click sees every move.
-                connect(cell, &TmxPanel::released, this, [this](bool clicked) {
+                connectGuarded(cell, &TmxPanel::released, this, [this](bool clicked) {
                     if (!clicked)
                         Click();
                 });
@@ -253,6 +255,9 @@ void TmxCustomCalendar::dayCellMouseDown(TmxPanel* cell, Qt::MouseButtons button
         --cellYear;
     else if (cellMonth == 1 && m_month == 12)
         ++cellYear;
+    // Beside the first or the last month, a day with no date text.
+    if (cellYear < mx::FirstYear || cellYear > mx::LastYear)
+        return;
     const mx::DateTime date = mx::encodeDate(cellYear, cellMonth, cell->caption().toInt());
     // The time of day of the old start and end survives the new date.
     if (buttons & Qt::LeftButton)
@@ -263,42 +268,45 @@ void TmxCustomCalendar::dayCellMouseDown(TmxPanel* cell, Qt::MouseButtons button
 
 // --- navigation: the buttons change the fields directly, without the year clamp ---
 
-void TmxCustomCalendar::yearPlusClick()
+// Months counted from the year 0, for moves across years.
+namespace {
+constexpr int monthIndex(int year, int month)
 {
-    ++m_year;
+    return year * 12 + month - 1;
+}
+} // namespace
+
+void TmxCustomCalendar::showMonthAt(int index)
+{
+    // Only as far as a date has a text: past the last month the date label
+    // could not be drawn. At either end the button does nothing.
+    index = std::clamp(index, monthIndex(mx::FirstYear, 1), monthIndex(mx::LastYear, 12));
+    if (index == monthIndex(m_year, m_month))
+        return;
+    m_year = index / 12;
+    m_month = index % 12 + 1;
     UpdateCalendar();
     Click();
+}
+
+void TmxCustomCalendar::yearPlusClick()
+{
+    showMonthAt(monthIndex(m_year + 1, m_month));
 }
 
 void TmxCustomCalendar::yearMinusClick()
 {
-    --m_year;
-    UpdateCalendar();
-    Click();
+    showMonthAt(monthIndex(m_year - 1, m_month));
 }
 
 void TmxCustomCalendar::monthPlusClick()
 {
-    if (m_month == 12) {
-        ++m_year;
-        m_month = 1;
-    } else {
-        ++m_month;
-    }
-    UpdateCalendar();
-    Click();
+    showMonthAt(monthIndex(m_year, m_month) + 1);
 }
 
 void TmxCustomCalendar::monthMinusClick()
 {
-    if (m_month == 1) {
-        --m_year;
-        m_month = 12;
-    } else {
-        --m_month;
-    }
-    UpdateCalendar();
-    Click();
+    showMonthAt(monthIndex(m_year, m_month) - 1);
 }
 
 void TmxCustomCalendar::todayClick()

@@ -231,6 +231,7 @@ private:
     void dayCellMouseDown(TmxPanel* cell, Qt::MouseButtons buttons);
     void paintFrame(QPainter& painter) const;
 
+    void showMonthAt(int monthIndex);
     void yearPlusClick();
     void yearMinusClick();
     void monthPlusClick();

@@ -11,7 +11,7 @@ public:
     Formatter(mx::DateTime value, const TmxFormatSettings& settings) : m_settings(settings)
     {
         mx::decodeDate(value, m_year, m_month, m_day);
-        if (m_year < 1 || m_year > 9999)
+        if (m_year < mx::FirstYear || m_year > mx::LastYear)
             throw TmxDateFormatError(QStringLiteral("Invalid date for formatting"));
         mx::decodeTime(value, m_hour, m_minute, m_second, m_msec);
         m_dayOfWeek = mx::dayOfWeek(value);

@@ -15,6 +15,11 @@ namespace mx {
 
 using DateTime = double;
 
+// The years a date has a text in (mxFormatDateTime): the calendar's buttons
+// stop at the first and the last month of them.
+inline constexpr int FirstYear = 1;
+inline constexpr int LastYear = 9999;
+
 bool isLeapYear(int year);
 // 0 for a month outside 1..12.
 int daysInMonth(int year, int month);

@@ -8,6 +8,7 @@
 #include "exchange/failuretext.h"
 #include "exchange/httpclient.h"
 #include "identity/accountkey.h"
+#include "widgets/guardedslot.h"
 #include "wire/versionmark.h"
 #include "wire/wireanswers.h"
 
@@ -89,7 +90,7 @@ HttpClient& ExchangeSession::serverClient()
 {
     if (!m_server) {
         m_server = new HttpClient(m_serverTimeout, this);
-        connect(m_server, &HttpClient::requestDone, this, &ExchangeSession::serverAnswered);
+        connectGuarded(m_server, &HttpClient::requestDone, this, &ExchangeSession::serverAnswered);
     }
     return *m_server;
 }
@@ -98,8 +99,8 @@ HttpClient& ExchangeSession::productPageClient()
 {
     if (!m_productPage) {
         m_productPage = new HttpClient(m_productPageTimeout, this);
-        connect(m_productPage, &HttpClient::requestDone, this,
-                &ExchangeSession::productPageAnswered);
+        connectGuarded(m_productPage, &HttpClient::requestDone, this,
+                       &ExchangeSession::productPageAnswered);
     }
     return *m_productPage;
 }

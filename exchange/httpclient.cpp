@@ -5,6 +5,7 @@
 
 #include "base/apperror.h"
 #include "exchange/failuretext.h"
+#include "widgets/guardedslot.h"
 
 #include <QNetworkProxy>
 #include <QNetworkReply>
@@ -47,7 +48,7 @@ HttpClient::HttpClient(std::chrono::milliseconds transferTimeout, QObject* paren
     // Qt's transfer time-out only counts silence; a server that trickles a
     // byte now and then would keep the client busy for good without a deadline.
     m_deadline.setSingleShot(true);
-    connect(&m_deadline, &QTimer::timeout, this, [this] {
+    connectGuarded(&m_deadline, &QTimer::timeout, this, [this] {
         if (m_reply)
             m_reply->abort();
     });
@@ -102,9 +103,10 @@ void HttpClient::watch(QNetworkReply* reply)
     m_body.clear();
     m_tooLarge = false;
     m_deadline.start(m_timeout);
-    connect(reply, &QNetworkReply::readyRead, this, &HttpClient::readSome);
+    connectGuarded(reply, &QNetworkReply::readyRead, this, &HttpClient::readSome);
     // Queued, so a reply that fails at once still reports through the event loop.
-    connect(reply, &QNetworkReply::finished, this, &HttpClient::finish, Qt::QueuedConnection);
+    connectGuarded(reply, &QNetworkReply::finished, this, &HttpClient::finish,
+                   Qt::QueuedConnection);
 }
 
 void HttpClient::readSome()

@@ -7,6 +7,7 @@
 #include "journal/daycheck.h"
 #include "ui_badday.h"
 #include "widgets/dateedit.h"
+#include "widgets/guardedslot.h"
 #include "widgets/messages.h"
 
 #include <QKeyEvent>
@@ -73,9 +74,9 @@ TfmBadDay::TfmBadDay(std::function<QDateTime()> birthDate, QWidget* parent)
     ui->edBadDay->setValidationHook([this](QDateTime& value, QString& errorText, bool& error) {
         edBadDayPropertiesValidate(value, errorText, error);
     });
-    connect(ui->edBadDay, &DateEdit::exited, this, &TfmBadDay::edBadDayExit);
-    connect(ui->btOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(ui->Button2, &QPushButton::clicked, this, &QDialog::reject);
+    connectGuarded(ui->edBadDay, &DateEdit::exited, this, &TfmBadDay::edBadDayExit);
+    connectGuarded(ui->btOK, &QPushButton::clicked, this, &QDialog::accept);
+    connectGuarded(ui->Button2, &QPushButton::clicked, this, &QDialog::reject);
     ui->edBadDay->setFocus();
 }
 

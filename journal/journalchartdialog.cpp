@@ -4,6 +4,7 @@
 #include "journal/journalchartdialog.h"
 
 #include "journal/journalchart.h"
+#include "widgets/guardedslot.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -37,9 +38,9 @@ JournalChartDialog::JournalChartDialog(const QList<JournalRecord>& days, const Q
     auto* whole = new QPushButton(QStringLiteral("Весь журнал"), this);
     whole->setObjectName(QStringLiteral("btWholeSpan"));
     whole->setAutoDefault(false);
-    connect(whole, &QPushButton::clicked, m_chart, &JournalChart::showAll);
+    connectGuarded(whole, &QPushButton::clicked, m_chart, &JournalChart::showAll);
     auto* close = new QPushButton(QStringLiteral("Закрыть"), this);
-    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    connectGuarded(close, &QPushButton::clicked, this, &QDialog::accept);
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(legend, 1);

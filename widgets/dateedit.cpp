@@ -4,6 +4,7 @@
 #include "widgets/dateedit.h"
 
 #include "base/datetimetext.h"
+#include "widgets/guardedslot.h"
 #include "widgets/messages.h"
 
 #include <QCalendarWidget>
@@ -35,8 +36,8 @@ DateEdit::DateEdit(QWidget* parent)
     setFocusProxy(m_edit);
 
     m_edit->installEventFilter(this);
-    connect(m_edit, &QLineEdit::textEdited, this, [this] { m_modified = true; });
-    connect(m_button, &QToolButton::clicked, this, &DateEdit::showPopup);
+    connectGuarded(m_edit, &QLineEdit::textEdited, this, [this] { m_modified = true; });
+    connectGuarded(m_button, &QToolButton::clicked, this, &DateEdit::showPopup);
 }
 
 // The filter would otherwise see the focus leave while this object is half destroyed.
@@ -200,19 +201,19 @@ void DateEdit::buildPopup()
     layout->addWidget(m_calendar);
     layout->addLayout(buttons);
 
-    connect(m_calendar, &QCalendarWidget::clicked, this, [this](QDate date) {
+    connectGuarded(m_calendar, &QCalendarWidget::clicked, this, [this](QDate date) {
         choose(
             DateTimeText::calendarDateTime(date, m_value.isValid() ? m_value.time() : QTime(0, 0)));
     });
-    connect(m_calendar, &QCalendarWidget::activated, this, [this](QDate date) {
+    connectGuarded(m_calendar, &QCalendarWidget::activated, this, [this](QDate date) {
         choose(
             DateTimeText::calendarDateTime(date, m_value.isValid() ? m_value.time() : QTime(0, 0)));
     });
-    connect(clearButton, &QPushButton::clicked, this, [this] { choose({}); });
-    connect(nowButton, &QPushButton::clicked, this,
-            [this] { choose(QDateTime::currentDateTime()); });
-    connect(todayButton, &QPushButton::clicked, this,
-            [this] { choose(DateTimeText::calendarDateTime(QDate::currentDate())); });
+    connectGuarded(clearButton, &QPushButton::clicked, this, [this] { choose({}); });
+    connectGuarded(nowButton, &QPushButton::clicked, this,
+                   [this] { choose(QDateTime::currentDateTime()); });
+    connectGuarded(todayButton, &QPushButton::clicked, this,
+                   [this] { choose(DateTimeText::calendarDateTime(QDate::currentDate())); });
 }
 
 void DateEdit::showPopup()

@@ -10,6 +10,10 @@
 #include <QMessageBox>
 
 namespace Messages {
+
+const QString UnexpectedErrorText =
+    QStringLiteral("Непредвиденная ошибка программы: действие не выполнено.");
+
 namespace {
 
 Sink& currentSink()
@@ -101,9 +105,12 @@ void guarded(const std::function<void()>& handler)
     } catch (const AppError& e) {
         generalError(e.message());
     } catch (const std::exception& e) {
-        generalError(QString::fromLocal8Bit(e.what()));
+        // A library's own words mean nothing to the user; the log keeps them.
+        qCritical("Selvane: a handler failed: %s", e.what());
+        generalError(UnexpectedErrorText);
     } catch (...) {
-        generalError(QStringLiteral("Unknown error"));
+        qCritical("Selvane: a handler failed with an unknown exception");
+        generalError(UnexpectedErrorText);
     }
 }
 

@@ -34,6 +34,9 @@ void warning(const QString& text);
 bool confirm(const QString& text);
 // The application's general error display: the message, a stop icon and OK.
 void generalError(const QString& text);
+// What the general error display says of a failure that is not the program's
+// own error, whose text would be a library's.
+extern const QString UnexpectedErrorText;
 
 // The application-wide wait cursor for the life of the object.
 class WaitCursor
@@ -45,8 +48,10 @@ public:
     WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
-// Runs a handler; an exception it lets escape is shown by the general error
-// display and ends only that handler. Exceptions must not cross Qt's event loop.
+// Runs a handler and catches whatever it lets escape, before it could unwind
+// through Qt: the program's error shows its text in the general error display,
+// any other exception a general Russian text; only that handler ends.
+// connectGuarded (widgets/guardedslot.h) runs every connected handler so.
 void guarded(const std::function<void()>& handler);
 
 // Runs one step whose failure the user is told of in an error message and

@@ -7,6 +7,7 @@
 #include "journal/badday.h"
 #include "mainwindowfixture.h"
 #include "messagerecorder.h"
+#include "widgets/guardedslot.h"
 
 #include <QLibraryInfo>
 #include <QLineEdit>
@@ -19,40 +20,87 @@
 #include <QTimer>
 #include <QtTest>
 
-// An exception that no handler catches must reach the general error display and
-// end only the handler that raised it: the program keeps running.
+namespace {
+
+// Throws from its event handler, as a handler that no connect guards would.
+class ThrowingObject : public QObject
+{
+public:
+    int events = 0;
+
+protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() != QEvent::User)
+            return QObject::event(event);
+        ++events;
+        throw std::runtime_error("escaped");
+    }
+};
+
+} // namespace
+
 class TestApplication : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void uncaughtExceptionsAreShownAndTheProgramGoesOn_data()
+    // A guarded handler's exception reaches the general error display and
+    // ends only that handler: the program keeps running. A library's English
+    // never reaches the user; the log keeps it.
+    void guardedHandlersShowWhatEscapesAndTheProgramGoesOn_data()
     {
         QTest::addColumn<int>("kind");
-        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
         QTest::newRow("program error") << 0 << "Unable to write to /nowhere/selvane.ini";
-        QTest::newRow("standard exception") << 1 << "bad thing";
+        QTest::newRow("standard exception") << 1 << Messages::UnexpectedErrorText;
+        QTest::newRow("anything else") << 2 << Messages::UnexpectedErrorText;
     }
 
-    void uncaughtExceptionsAreShownAndTheProgramGoesOn()
+    void guardedHandlersShowWhatEscapesAndTheProgramGoesOn()
     {
         QFETCH(int, kind);
-        QFETCH(QString, text);
+        QFETCH(QString, shown);
         MessageRecorder messages;
         QPushButton button;
         int clicks = 0;
-        connect(&button, &QPushButton::clicked, this, [&] {
+        connectGuarded(&button, &QPushButton::clicked, this, [&] {
             ++clicks;
             if (kind == 0)
-                throw AppError(text);
-            throw std::runtime_error(text.toStdString());
+                throw AppError(shown);
+            if (kind == 1)
+                throw std::runtime_error("bad thing");
+            throw 42;
         });
         button.show();
         QVERIFY(QTest::qWaitForWindowExposed(&button));
-        QTest::mouseClick(&button, Qt::LeftButton);
-        QTest::mouseClick(&button, Qt::LeftButton);
+        for (int i = 0; i < 2; ++i) {
+            if (kind == 1)
+                QTest::ignoreMessage(QtCriticalMsg, "Selvane: a handler failed: bad thing");
+            if (kind == 2)
+                QTest::ignoreMessage(QtCriticalMsg,
+                                     "Selvane: a handler failed with an unknown exception");
+            QTest::mouseClick(&button, Qt::LeftButton);
+        }
         QCOMPARE(clicks, 2);
-        QCOMPARE(messages.texts(Messages::Kind::General), (QStringList{text, text}));
+        QCOMPARE(messages.texts(Messages::Kind::General), (QStringList{shown, shown}));
+    }
+
+    // What no connect guards is only logged by the application object, once,
+    // and shows the user nothing; the next event is handled as ever.
+    void escapesPastTheGuardsAreOnlyLogged()
+    {
+        MessageRecorder messages;
+        ThrowingObject target;
+        for (int i = 0; i < 2; ++i) {
+            QTest::ignoreMessage(
+                QtCriticalMsg,
+                "Selvane: an exception escaped to the event loop (event 1000): escaped");
+            QEvent event(QEvent::User);
+            QVERIFY(!QCoreApplication::sendEvent(&target, &event));
+        }
+        QCOMPARE(target.events, 2);
+        QCOMPARE(messages.texts(), QStringList());
     }
 
     // Qt's own texts are Russian like the rest of the interface.

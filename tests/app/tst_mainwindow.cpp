@@ -244,6 +244,32 @@ private slots:
         QCOMPARE(readBytes(path), before);
     }
 
+    // A handler's error reaches the message seam through the guard its connect
+    // puts around it, and the window goes on. This suite runs under a plain
+    // QApplication: nothing else would catch it.
+    void aFailingHandlerIsShownAndTheWindowGoesOn()
+    {
+        MainWindowFixture fixture;
+        fixture.folder.seedAccount();
+        ProgramPaths paths = fixture.folder.paths();
+        paths.settingsFile = fixture.folder.filePath(QStringLiteral("gone/selvane.ini"));
+        TfmMain& window = fixture.open(paths);
+        QCheckBox* agree = window.form()->chkAgree;
+        for (bool checked : {true, false, true}) {
+            QTest::mouseClick(agree, Qt::LeftButton, {}, QPoint(8, agree->height() / 2));
+            QCOMPARE(agree->isChecked(), checked);
+        }
+        const QString text = QStringLiteral("Unable to write to ") + paths.settingsFile;
+        QCOMPARE(fixture.messages.texts(), QStringList({text, text, text}));
+        QVERIFY(!QFile::exists(paths.settingsFile));
+
+        // Agreed on screen, the user gets on to the journal.
+        QTabBar* tabs = window.form()->PageControl1->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center());
+        QCOMPARE(window.form()->PageControl1->currentIndex(), 2);
+        QCOMPARE(fixture.messages.texts().size(), 3);
+    }
+
     // Every text is in the window's font; only the forecast button has one
     // of its own, and the popup menu is a window of its own.
     void everyTextIsInTheWindowFont()

@@ -5,8 +5,10 @@
 #include "calendar/mxcalendar.h"
 #include "calendar/mxdateformat.h"
 #include "calendarcells.h"
+#include "messagerecorder.h"
 
 #include <QLabel>
+#include <QToolButton>
 #include <QtTest>
 
 namespace {
@@ -115,6 +117,10 @@ private slots:
     void rightClickSelectsEndOnlyWithRanges();
     void clickOnTrailingNextMonthDay();
     void clickOnJanuaryDayUnderDecember();
+    void navigationStopsAtTheEnds_data();
+    void navigationStopsAtTheEnds();
+    void daysBesideTheEndsAreNotSelected_data();
+    void daysBesideTheEndsAreNotSelected();
 
     void stylesOfPlainDays();
     void luckyTodayKeepsTodayFont();
@@ -587,6 +593,77 @@ void TestMxCalendar::clickOnJanuaryDayUnderDecember()
     QCOMPARE(dec31->caption(), QStringLiteral("31"));
     QTest::mouseClick(dec31, Qt::LeftButton);
     QCOMPARE(cal.selectionStart(), dt(2012, 12, 31));
+}
+
+// The date label has a text for the years 1 to 9999 only: the buttons stop
+// at the first and the last month, where they do nothing.
+void TestMxCalendar::navigationStopsAtTheEnds_data()
+{
+    QTest::addColumn<QDate>("shown");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QDate>("after");
+    QTest::addColumn<QString>("label");
+    QTest::newRow(">> in the last month")
+        << QDate(9999, 12, 15) << "YearPlusBtn" << QDate(9999, 12, 15) << "15.12.9999";
+    QTest::newRow("> in the last month")
+        << QDate(9999, 12, 31) << "MonthPlusBtn" << QDate(9999, 12, 31) << "31.12.9999";
+    QTest::newRow(">> in the last year")
+        << QDate(9999, 3, 31) << "YearPlusBtn" << QDate(9999, 12, 31) << "31.12.9999";
+    QTest::newRow("> into the last month")
+        << QDate(9999, 11, 30) << "MonthPlusBtn" << QDate(9999, 12, 30) << "30.12.9999";
+    QTest::newRow("<< in the first month")
+        << QDate(1, 1, 15) << "YearMinusBtn" << QDate(1, 1, 15) << "15.01.0001";
+    QTest::newRow("< in the first month")
+        << QDate(1, 1, 1) << "MonthMinusBtn" << QDate(1, 1, 1) << "01.01.0001";
+    QTest::newRow("<< in the first year")
+        << QDate(1, 10, 31) << "YearMinusBtn" << QDate(1, 1, 31) << "31.01.0001";
+}
+
+void TestMxCalendar::navigationStopsAtTheEnds()
+{
+    QFETCH(QDate, shown);
+    QFETCH(QString, button);
+    QFETCH(QDate, after);
+    QFETCH(QString, label);
+    MessageRecorder messages;
+    TmxCalendar cal;
+    cal.SetDate(shown);
+    QSignalSpy clicks(&cal, &TmxCustomCalendar::clicked);
+    auto* pressed = cal.findChild<QToolButton*>(button);
+    QVERIFY(pressed);
+    for (int i = 0; i < 2; ++i)
+        pressed->click();
+    QCOMPARE(cal.GetDate(), after);
+    QCOMPARE(cal.dateLabel()->text(), label);
+    QCOMPARE(clicks.count(), after == shown ? 0 : 1);
+    QCOMPARE(messages.texts(), QStringList());
+}
+
+void TestMxCalendar::daysBesideTheEndsAreNotSelected_data()
+{
+    QTest::addColumn<QDate>("shown");
+    QTest::addColumn<int>("month");
+    QTest::addColumn<int>("day");
+    QTest::newRow("January after the last month") << QDate(9999, 12, 15) << 1 << 1;
+    QTest::newRow("December before the first month") << QDate(1, 1, 15) << 12 << 31;
+}
+
+void TestMxCalendar::daysBesideTheEndsAreNotSelected()
+{
+    QFETCH(QDate, shown);
+    QFETCH(int, month);
+    QFETCH(int, day);
+    MessageRecorder messages;
+    TmxCalendar cal;
+    // 1 January 0001 is a Monday: only a Sunday-first grid shows a day before it.
+    cal.setFirstDayOfWeek(fdSunday);
+    cal.SetDate(shown);
+    TmxPanel* beside = cellOf(cal, month, day);
+    QVERIFY(beside);
+    QTest::mouseClick(beside, Qt::LeftButton);
+    QCOMPARE(cal.GetDate(), shown);
+    QCOMPARE(cal.selectionStart(), mx::DateTime(0));
+    QCOMPARE(messages.texts(), QStringList());
 }
 
 void TestMxCalendar::stylesOfPlainDays()
