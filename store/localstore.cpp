@@ -256,6 +256,50 @@ JournalDay::Mark markAt(sqlite3_stmt* stmt, int column)
     }
 }
 
+// A read of table stat: the statement, and where in its rows the date, the
+// level and the mark stand (-1 for a column the table lacks).
+class JournalRead
+{
+public:
+    JournalRead(sqlite3* db, const QString& sql) : m_db(db), m_sql(sql)
+    {
+        if (m_stmt.prepare(db, sql) != SQLITE_OK)
+            throw AppError(QStringLiteral("Error executing SQL") + sqliteErrorDetail(db, sql));
+        m_date = columnNamed(m_stmt.get(), "date");
+        m_level = columnNamed(m_stmt.get(), "level");
+        m_mark = columnNamed(m_stmt.get(), "chkbox");
+    }
+
+    bool hasDates() const { return m_date >= 0; }
+    // Steps to the next row; false after the last.
+    bool next()
+    {
+        const int rc = sqlite3_step(m_stmt.get());
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc != SQLITE_DONE)
+            throw AppError(QStringLiteral("Could not retrieve data") +
+                           sqliteErrorDetail(m_db, m_stmt.expandedText(m_sql)));
+        return false;
+    }
+    bool dateIsText() const { return sqlite3_column_type(m_stmt.get(), m_date) == SQLITE_TEXT; }
+    QByteArrayView dateBytes() const
+    {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt.get(), m_date));
+        return QByteArrayView(text, sqlite3_column_bytes(m_stmt.get(), m_date));
+    }
+    std::int32_t level() const { return levelAt(m_stmt.get(), m_level); }
+    JournalDay::Mark mark() const { return markAt(m_stmt.get(), m_mark); }
+
+private:
+    sqlite3* m_db;
+    QString m_sql;
+    SqliteStatement m_stmt;
+    int m_date = -1;
+    int m_level = -1;
+    int m_mark = -1;
+};
+
 // The journal when every date is a plain "YYYY-MM-DD" text of a real day and
 // no day is there twice, as the program writes it: read in the table's own
 // order, with the keys sorted here. Walking the date index newest first with
@@ -263,32 +307,16 @@ JournalDay::Mark markAt(sqlite3_stmt* stmt, int column)
 // anything else, for the ordered read to show it exactly as SQLite sorts it.
 std::optional<JournalDays> readPlainJournal(sqlite3* db)
 {
-    const QString sql = QStringLiteral("SELECT * FROM stat;");
-    SqliteStatement stmt;
-    if (stmt.prepare(db, sql) != SQLITE_OK)
-        throw AppError(QStringLiteral("Error executing SQL") + sqliteErrorDetail(db, sql));
-    const int date = columnNamed(stmt.get(), "date");
-    const int level = columnNamed(stmt.get(), "level");
-    const int mark = columnNamed(stmt.get(), "chkbox");
-    if (date < 0)
+    JournalRead read(db, QStringLiteral("SELECT * FROM stat;"));
+    if (!read.hasDates())
         return std::nullopt;
-
     JournalDays journal;
-    int rc;
-    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
-        if (sqlite3_column_type(stmt.get(), date) != SQLITE_TEXT)
-            return std::nullopt;
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), date));
-        const QDate day =
-            DayText::parseUtf8(QByteArrayView(text, sqlite3_column_bytes(stmt.get(), date)));
+    while (read.next()) {
+        const QDate day = read.dateIsText() ? DayText::parseUtf8(read.dateBytes()) : QDate();
         if (!day.isValid() || day.year() <= 0)
             return std::nullopt;
-        journal.days.push_back({std::int32_t(day.toJulianDay()), levelAt(stmt.get(), level),
-                                markAt(stmt.get(), mark)});
+        journal.days.push_back({std::int32_t(day.toJulianDay()), read.level(), read.mark()});
     }
-    if (rc != SQLITE_DONE)
-        throw AppError(QStringLiteral("Could not retrieve data") +
-                       sqliteErrorDetail(db, stmt.expandedText(sql)));
     // A four-digit year's text sorts as its day does, so newest first by key
     // is the order of the date texts. Days are mostly entered in order, so
     // the table is often sorted one way or the other already.
@@ -306,28 +334,16 @@ std::optional<JournalDays> readPlainJournal(sqlite3* db)
 
 JournalDays readOrderedJournal(sqlite3* db)
 {
-    const QString sql = QStringLiteral("SELECT * FROM stat ORDER BY date DESC;");
-    SqliteStatement stmt;
-    if (stmt.prepare(db, sql) != SQLITE_OK)
-        throw AppError(QStringLiteral("Error executing SQL") + sqliteErrorDetail(db, sql));
-    const int date = columnNamed(stmt.get(), "date");
-    const int level = columnNamed(stmt.get(), "level");
-    const int mark = columnNamed(stmt.get(), "chkbox");
-
+    JournalRead read(db, QStringLiteral("SELECT * FROM stat ORDER BY date DESC;"));
     JournalDays journal;
     // A table without dates shows no rows, as before.
-    if (date < 0)
+    if (!read.hasDates())
         return journal;
-    int rc;
-    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), date));
-        const QString dateText = QString::fromUtf8(text, sqlite3_column_bytes(stmt.get(), date));
-        journal.days.push_back(
-            {journal.keyOf(dateText), levelAt(stmt.get(), level), markAt(stmt.get(), mark)});
+    while (read.next()) {
+        const QByteArrayView date = read.dateBytes();
+        journal.days.push_back({journal.keyOf(QString::fromUtf8(date.data(), date.size())),
+                                read.level(), read.mark()});
     }
-    if (rc != SQLITE_DONE)
-        throw AppError(QStringLiteral("Could not retrieve data") +
-                       sqliteErrorDetail(db, stmt.expandedText(sql)));
     return journal;
 }
 
