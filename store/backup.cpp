@@ -71,6 +71,12 @@ struct Copy
     QDateTime moment;
 };
 
+void sortNewestFirst(QList<Copy>& copies)
+{
+    std::sort(copies.begin(), copies.end(),
+              [](const Copy& a, const Copy& b) { return a.moment > b.moment; });
+}
+
 // The copies the list names, newest first. A line that is not one of our
 // names (the list edited by hand) names nothing: it could be anyone's file.
 QList<Copy> listedCopies(const QDir& folder)
@@ -86,8 +92,7 @@ QList<Copy> listedCopies(const QDir& folder)
         if (ours.match(name).hasMatch() && moment.isValid())
             copies.append({name, moment});
     }
-    std::sort(copies.begin(), copies.end(),
-              [](const Copy& a, const Copy& b) { return a.moment > b.moment; });
+    sortNewestFirst(copies);
     return copies;
 }
 
@@ -102,8 +107,8 @@ void writeList(const QDir& folder, const QList<Copy>& copies)
                            .arg(QDir::toNativeSeparators(list.fileName())));
 }
 
-// Whether a copy stays: one of the newest five, or the newest of its day
-// when that day is one of the last seven.
+// The copies that stay: the newest five, and the newest of each of the last
+// seven days.
 QList<Copy> kept(const QList<Copy>& newestFirst, const QDate& today)
 {
     QList<Copy> keep;
@@ -196,8 +201,7 @@ void saveAutomatic(const QString& databasePath, const QString& target, const QDa
     // may be removed.
     if (written.absoluteDir() == QDir(folder.absolutePath()) && moment.isValid()) {
         copies.append({written.fileName(), moment});
-        std::sort(copies.begin(), copies.end(),
-                  [](const Copy& a, const Copy& b) { return a.moment > b.moment; });
+        sortNewestFirst(copies);
     }
     // A listed copy removed by hand is no longer ours to count.
     copies.removeIf([&](const Copy& copy) { return !folder.exists(copy.name); });
