@@ -49,7 +49,7 @@ void TfmMain::btCreateAccClick()
 
 void TfmMain::btDelAccClick()
 {
-    // Removal empties the journal: a copy beside bl.db keeps it restorable.
+    // Removal empties the journal: an automatic copy keeps it restorable.
     const QString copy = Backup::automaticName(m_paths.database(), QDateTime::currentDateTime());
     if (!Messages::confirm(
             QStringLiteral(

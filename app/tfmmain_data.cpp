@@ -18,8 +18,10 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMenu>
 #include <QSet>
+#include <QStandardPaths>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -28,6 +30,17 @@ namespace {
 
 const QString kCsvFilter = QStringLiteral("Журнал CSV (*.csv);;Все файлы (*)");
 const QString kBackupFilter = QStringLiteral("Резервная копия (*.db);;Все файлы (*)");
+
+// The user's own copy goes where the user keeps documents, under a name the
+// automatic copies never take: bl.db's folder is the program's.
+QString proposedBackupPath()
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QDir::homePath();
+    return QDir(folder).filePath(
+        QDate::currentDate().toString(QStringLiteral("'журнал-'yyyy-MM-dd'.db'")));
+}
 
 QString native(const QString& path)
 {
@@ -130,11 +143,8 @@ void TfmMain::MLoadJournalClick()
 
 void TfmMain::MSaveBackupClick()
 {
-    const QString name =
-        QDateTime::currentDateTime().toString(QStringLiteral("'bl-'yyyyMMdd-HHmmss'.db'"));
-    const QString path =
-        QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить резервную копию"),
-                                     QDir::home().filePath(name), kBackupFilter);
+    const QString path = QFileDialog::getSaveFileName(
+        this, QStringLiteral("Сохранить резервную копию"), proposedBackupPath(), kBackupFilter);
     if (!path.isEmpty())
         saveBackup(path);
 }

@@ -13,7 +13,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSaveFile>
+#include <QSet>
 #include <QThread>
+#include <algorithm>
 #include <sqlite3.h>
 
 namespace {
@@ -57,12 +60,70 @@ bool isLevel(const QString& text)
     return ok && level >= 0 && level <= 100;
 }
 
-// The automatic copies in the folder, newest first.
-QStringList automaticCopies(const QDir& folder)
+const QString kAutomaticPattern = QStringLiteral("'auto-'yyyyMMdd-HHmmss'.db'");
+const QString kListName = QStringLiteral("automatic.txt");
+constexpr int kKeepNewest = 5;
+constexpr int kKeepDays = 7;
+
+struct Copy
 {
-    static const QRegularExpression automatic(QStringLiteral("^bl-\\d{8}-\\d{6}\\.db$"));
-    return folder.entryList({QStringLiteral("bl-*.db")}, QDir::Files, QDir::Name | QDir::Reversed)
-        .filter(automatic);
+    QString name;
+    QDateTime moment;
+};
+
+void sortNewestFirst(QList<Copy>& copies)
+{
+    std::sort(copies.begin(), copies.end(),
+              [](const Copy& a, const Copy& b) { return a.moment > b.moment; });
+}
+
+// The copies the list names, newest first. A line that is not one of our
+// names (the list edited by hand) names nothing: it could be anyone's file.
+QList<Copy> listedCopies(const QDir& folder)
+{
+    QFile list(folder.filePath(kListName));
+    QList<Copy> copies;
+    if (!list.open(QIODevice::ReadOnly | QIODevice::Text))
+        return copies;
+    static const QRegularExpression ours(QStringLiteral("^auto-\\d{8}-\\d{6}\\.db$"));
+    while (!list.atEnd()) {
+        const QString name = QString::fromUtf8(list.readLine()).trimmed();
+        const QDateTime moment = QDateTime::fromString(name, kAutomaticPattern);
+        if (ours.match(name).hasMatch() && moment.isValid())
+            copies.append({name, moment});
+    }
+    sortNewestFirst(copies);
+    return copies;
+}
+
+void writeList(const QDir& folder, const QList<Copy>& copies)
+{
+    QSaveFile list(folder.filePath(kListName));
+    QByteArray text;
+    for (const Copy& copy : copies)
+        text += copy.name.toUtf8() + '\n';
+    if (!list.open(QIODevice::WriteOnly) || list.write(text) != text.size() || !list.commit())
+        throw AppError(QStringLiteral("Не удалось записать файл «%1»")
+                           .arg(QDir::toNativeSeparators(list.fileName())));
+}
+
+// The copies that stay: the newest five, and the newest of each of the last
+// seven days.
+QList<Copy> kept(const QList<Copy>& newestFirst, const QDate& today)
+{
+    QList<Copy> keep;
+    QSet<QDate> daysKept;
+    for (qsizetype i = 0; i < newestFirst.size(); ++i) {
+        const Copy& copy = newestFirst[i];
+        const QDate day = copy.moment.date();
+        const bool recentDay = day <= today && day > today.addDays(-kKeepDays);
+        const bool newestOfDay = recentDay && !daysKept.contains(day);
+        if (newestOfDay)
+            daysKept.insert(day);
+        if (i < kKeepNewest || newestOfDay)
+            keep.append(copy);
+    }
+    return keep;
 }
 
 } // namespace
@@ -107,29 +168,53 @@ void save(const QString& databasePath, const QString& target)
     }
 }
 
-QString automaticName(const QString& databasePath, const QDateTime& now)
+QString automaticFolder(const QString& databasePath)
 {
-    const QDir folder = QFileInfo(databasePath).absoluteDir();
-    const QString pattern = QStringLiteral("'bl-'yyyyMMdd-HHmmss'.db'");
-    // After every copy there is, even when the clock went back: the names
-    // sort by their moment and the oldest are the ones removed.
-    QDateTime moment = now;
-    const QStringList copies = automaticCopies(folder);
-    if (!copies.isEmpty()) {
-        const QDateTime newest = QDateTime::fromString(copies.first(), pattern);
-        if (newest.isValid() && moment <= newest)
-            moment = newest.addSecs(1);
-    }
-    return folder.filePath(moment.toString(pattern));
+    return QFileInfo(databasePath).absoluteDir().filePath(QStringLiteral("backups"));
 }
 
-void saveAutomatic(const QString& databasePath, const QString& target, int keep)
+QString automaticName(const QString& databasePath, const QDateTime& now)
 {
+    const QDir folder(automaticFolder(databasePath));
+    // After every listed copy, even when the clock went back, so the newest
+    // name is the newest copy; never the name of a file already there.
+    QDateTime moment = now;
+    const QList<Copy> copies = listedCopies(folder);
+    if (!copies.isEmpty() && moment <= copies.first().moment)
+        moment = copies.first().moment.addSecs(1);
+    while (folder.exists(moment.toString(kAutomaticPattern)))
+        moment = moment.addSecs(1);
+    return folder.filePath(moment.toString(kAutomaticPattern));
+}
+
+void saveAutomatic(const QString& databasePath, const QString& target, const QDateTime& now)
+{
+    QDir folder(automaticFolder(databasePath));
+    if (!folder.mkpath(QStringLiteral(".")))
+        throw AppError(QStringLiteral("Не удалось создать папку «%1»")
+                           .arg(QDir::toNativeSeparators(folder.path())));
     save(databasePath, target);
-    QDir folder = QFileInfo(databasePath).absoluteDir();
-    const QStringList copies = automaticCopies(folder);
-    for (qsizetype i = keep; i < copies.size(); ++i)
-        folder.remove(copies[i]);
+    QList<Copy> copies = listedCopies(folder);
+    const QFileInfo written(target);
+    const QDateTime moment = QDateTime::fromString(written.fileName(), kAutomaticPattern);
+    // Only a copy of ours in our folder joins the list: the list is what
+    // may be removed.
+    if (written.absoluteDir() == QDir(folder.absolutePath()) && moment.isValid()) {
+        copies.append({written.fileName(), moment});
+        sortNewestFirst(copies);
+    }
+    // A listed copy removed by hand is no longer ours to count.
+    copies.removeIf([&](const Copy& copy) { return !folder.exists(copy.name); });
+    const QList<Copy> keep = kept(copies, now.date());
+    QList<Copy> left = keep;
+    for (const Copy& copy : copies) {
+        const bool stays = std::any_of(keep.begin(), keep.end(),
+                                       [&](const Copy& k) { return k.name == copy.name; });
+        // One that cannot be removed stays listed, to be removed next time.
+        if (!stays && !folder.remove(copy.name))
+            left.append(copy);
+    }
+    writeList(folder, left);
 }
 
 StoreContents read(const QString& path)

@@ -17,12 +17,19 @@ namespace Backup {
 // no half file behind.
 void save(const QString& databasePath, const QString& target);
 
-// The automatic copy before the journal is emptied: "bl-YYYYMMDD-HHMMSS.db"
-// beside the database, at the given moment (a later second when that name
-// is taken or older than a copy there).
+// The automatic copies, made before the journal is emptied or replaced, live
+// in "backups" beside the database, apart from anything the user names. Only
+// the copies listed in that folder's list, which each one joins when written,
+// are ever removed: a file the user put there, or named like ours, stays.
+QString automaticFolder(const QString& databasePath);
+// "backups/auto-YYYYMMDD-HHMMSS.db" at the given moment (a later second when
+// that name is taken or older than a listed copy).
 QString automaticName(const QString& databasePath, const QDateTime& now);
-// Writes the automatic copy there and keeps only the newest `keep` of them.
-void saveAutomatic(const QString& databasePath, const QString& target, int keep = 3);
+// Writes the automatic copy there, lists it, then removes the listed copies
+// older than the newest five that are not the newest of one of the last seven
+// days before `now`.
+void saveAutomatic(const QString& databasePath, const QString& target,
+                   const QDateTime& now = QDateTime::currentDateTime());
 
 // The tables of a copy, after checking that it is a sound database with the
 // three tables; fails with a message saying what is wrong with the file.

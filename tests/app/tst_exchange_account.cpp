@@ -255,14 +255,16 @@ void TestExchangeAccount::removal()
     QCOMPARE(w->ui()->Grid1->model()->rowCount(), confirmed ? 0 : 2);
     // The calendar shows no day that is gone.
     QCOMPARE(w->window().forecastMap().size(), confirmed ? 0 : 2);
-    // The journal removal empties is kept in a copy beside bl.db, which the
+    // The journal removal empties is kept in an automatic copy, which the
     // confirmation names.
-    const QStringList copies =
-        QDir(w->fixture.folder.filePath({})).entryList({QStringLiteral("bl-*.db")});
+    const QDir backups(w->fixture.folder.filePath(QStringLiteral("backups")));
+    const QStringList copies = backups.entryList({QStringLiteral("auto-*.db")});
     QCOMPARE(copies.size(), confirmed ? 1 : 0);
     if (confirmed) {
-        QVERIFY(w->messages(Kind::Confirm).first().contains(copies.first()));
-        TestDb copy(w->fixture.folder.filePath(copies.first()));
+        QVERIFY(w->messages(Kind::Confirm)
+                    .first()
+                    .contains(QDir::toNativeSeparators(backups.filePath(copies.first()))));
+        TestDb copy(backups.filePath(copies.first()));
         QCOMPARE(copy.rows("SELECT count(*) FROM stat;"), QStringList{"2"});
     }
     if (!confirmed) {

@@ -10,8 +10,11 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFileDialog>
 #include <QMenu>
 #include <QProgressBar>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -36,6 +39,9 @@ private slots:
     void restoreBringsBackTheCopy();
     void restoreRefusesABadFile_data();
     void restoreRefusesABadFile();
+    void restoresKeepCopiesApartFromTheUsers();
+    void saveBackupProposesTheDocumentsFolder_data();
+    void saveBackupProposesTheDocumentsFolder();
     void chartOpensFromTheMenuAndTheBar();
 
 private:
@@ -52,6 +58,11 @@ private:
                db().rows(QStringLiteral("SELECT * FROM forecast ORDER BY date;"));
     }
     QString file(const QString& name) const { return m_files.filePath(name); }
+    QDir automaticFolder() const { return QDir(m_fixture->folder.filePath("backups")); }
+    QStringList automaticCopies() const
+    {
+        return automaticFolder().entryList({QStringLiteral("auto-*.db")}, QDir::Files);
+    }
 
     std::unique_ptr<MainWindowFixture> m_fixture;
     QTemporaryDir m_files;
@@ -244,12 +255,13 @@ void TestJournalData::restoreBringsBackTheCopy()
     QCOMPARE(m_fixture->ui()->prCompatible->value(), 77);
     QVERIFY(m_fixture->ui()->btDelAcc->isEnabled());
     QCOMPARE(window().forecastMap().size(), 1);
-    // What was replaced is kept beside bl.db.
-    const QStringList copies =
-        QDir(m_fixture->folder.filePath({})).entryList({QStringLiteral("bl-*.db")});
+    // What was replaced is kept in the automatic copies' folder, which the
+    // confirmation names.
+    const QStringList copies = automaticCopies();
     QCOMPARE(copies.size(), 1);
-    QVERIFY(messages().texts().first().contains(copies.first()));
-    TestDb safety(m_fixture->folder.filePath(copies.first()));
+    QVERIFY(messages().texts().first().contains(
+        QDir::toNativeSeparators(automaticFolder().filePath(copies.first()))));
+    TestDb safety(automaticFolder().filePath(copies.first()));
     QCOMPARE(safety.rows("SELECT * FROM stat;"), QStringList{"2020-01-01|0|0"});
 }
 
@@ -313,8 +325,72 @@ void TestJournalData::restoreRefusesABadFile()
     QCOMPARE(messages().texts(Kind::Error).size(), 1);
     QVERIFY2(messages().texts().first().contains(why), qPrintable(messages().texts().first()));
     QCOMPARE(everything(), before);
-    QCOMPARE(QDir(m_fixture->folder.filePath({})).entryList({QStringLiteral("bl-*.db")}),
-             QStringList());
+    QCOMPARE(automaticCopies(), QStringList());
+}
+
+void TestJournalData::restoresKeepCopiesApartFromTheUsers()
+{
+    m_fixture->open();
+    // The user's copies, named as the save dialog once proposed, beside bl.db
+    // and in the automatic copies' folder.
+    const QStringList users{m_fixture->folder.filePath("bl-20240101-000000.db"),
+                            m_fixture->folder.filePath("bl-20240102-000000.db"),
+                            m_fixture->folder.filePath("backups/auto-20000101-000000.db"),
+                            m_fixture->folder.filePath("backups/mine.db")};
+    QVERIFY(QDir(m_fixture->folder.filePath({})).mkdir(QStringLiteral("backups")));
+    for (const QString& path : users)
+        window().saveBackup(path);
+    for (int i = 0; i < 8; ++i) {
+        messages().setNextAnswer(true);
+        window().restoreBackup(users.first());
+    }
+    QCOMPARE(messages().texts(Kind::Error), QStringList());
+    QCOMPARE(messages().texts(Kind::Confirm).size(), 8);
+    for (const QString& path : users)
+        QCOMPARE(TestDb(path).rows("SELECT * FROM stat;"), QStringList{"2012-04-28|75|1"});
+    // Eight copies in a day: the newest five stay, and the user's in that folder.
+    QCOMPARE(automaticCopies().size(), 6);
+}
+
+void TestJournalData::saveBackupProposesTheDocumentsFolder_data()
+{
+    QTest::addColumn<bool>("documentsExist");
+    QTest::newRow("in Documents") << true;
+    QTest::newRow("no Documents: in the home folder") << false;
+}
+
+void TestJournalData::saveBackupProposesTheDocumentsFolder()
+{
+    QFETCH(bool, documentsExist);
+    QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("HOME");
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    const auto restore = qScopeGuard([&] {
+        qputenv("HOME", oldHome);
+        qputenv("XDG_CONFIG_HOME", oldConfig);
+    });
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(".config")));
+    if (documentsExist)
+        QVERIFY(QDir(home.path()).mkdir(QStringLiteral("Documents")));
+    m_fixture->open();
+    auto* menu = window().findChild<QMenu*>(QStringLiteral("JournalMenu"));
+    QVERIFY(menu);
+    QString proposed;
+    QTimer::singleShot(0, this, [&] {
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            proposed = dialog->selectedFiles().value(0);
+            dialog->reject();
+        }
+    });
+    menu->findChild<QAction*>(QStringLiteral("MSaveBackup"))->trigger();
+    const QFileInfo info(proposed);
+    QCOMPARE(info.absolutePath(), documentsExist ? home.filePath("Documents") : home.path());
+    QVERIFY2(QRegularExpression(QStringLiteral("^журнал-\\d{4}-\\d{2}-\\d{2}\\.db$"))
+                 .match(info.fileName())
+                 .hasMatch(),
+             qPrintable(proposed));
+    QVERIFY(messages().messages().isEmpty());
 }
 
 void TestJournalData::chartOpensFromTheMenuAndTheBar()

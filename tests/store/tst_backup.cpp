@@ -7,6 +7,8 @@
 #include "testdb.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <atomic>
@@ -15,13 +17,18 @@
 #include <thread>
 
 // Copies of bl.db: consistent while another connection writes, and the
-// automatic copies beside it, of which the newest three stay.
+// automatic copies in their own folder, of which only listed ones go.
 class TestBackup : public QObject
 {
     Q_OBJECT
 private slots:
     void copyWhileAnotherConnectionWrites();
-    void automaticCopiesKeepTheNewestThree();
+    void automaticNamesAreOursAlone();
+    void cleanupKeepsRecentCopiesAndOnePerDay_data();
+    void cleanupKeepsRecentCopiesAndOnePerDay();
+    void aCopyRemovedByHandIsForgotten();
+    void nothingTheUserSavedIsRemoved_data();
+    void nothingTheUserSavedIsRemoved();
     void failedCopyLeavesNoFile();
 
 private:
@@ -74,27 +81,178 @@ void TestBackup::copyWhileAnotherConnectionWrites()
     QVERIFY2(counts.first() != QLatin1String("0"), qPrintable(counts.join(u' ')));
 }
 
-void TestBackup::automaticCopiesKeepTheNewestThree()
+namespace {
+
+QDateTime at(const char* moment)
 {
+    return QDateTime::fromString(QString::fromLatin1(moment), QStringLiteral("yyyy-MM-dd HH:mm"));
+}
+
+QString nameAt(const char* moment)
+{
+    return at(moment).toString(QStringLiteral("'auto-'yyyyMMdd-HHmmss'.db'"));
+}
+
+// A database to copy in a temporary folder.
+struct CopyFolder
+{
+    CopyFolder() { TestDb(database).exec("CREATE TABLE stat (date, level, chkBox);"); }
+    // An automatic copy as the program makes one at that moment.
+    QString copyAt(const QDateTime& now) const
+    {
+        const QString path = Backup::automaticName(database, now);
+        Backup::saveAutomatic(database, path, now);
+        return QFileInfo(path).fileName();
+    }
+    QStringList automaticCopies() const
+    {
+        return QDir(dir.filePath(QStringLiteral("backups")))
+            .entryList({QStringLiteral("auto-*.db")}, QDir::Files, QDir::Name);
+    }
+    QStringList listed() const
+    {
+        QFile list(dir.filePath(QStringLiteral("backups/automatic.txt")));
+        if (!list.open(QIODevice::ReadOnly))
+            return {};
+        QStringList names = QString::fromUtf8(list.readAll()).split(u'\n', Qt::SkipEmptyParts);
+        names.sort();
+        return names;
+    }
+
     QTemporaryDir dir;
-    const QString database = dir.filePath(QStringLiteral("bl.db"));
-    TestDb(database).exec("CREATE TABLE stat (date, level, chkBox);");
-    // Not one of the automatic copies: never removed.
-    TestDb(dir.filePath(QStringLiteral("bl-mine.db"))).exec("CREATE TABLE x (y);");
-    const QDateTime start(QDate(2024, 2, 29), QTime(23, 59, 58));
+    QString database = dir.filePath(QStringLiteral("bl.db"));
+};
+
+} // namespace
+
+void TestBackup::automaticNamesAreOursAlone()
+{
+    CopyFolder folder;
+    // Named like ours but the user's: its name is skipped, never replaced.
+    const QString users = folder.dir.filePath(QStringLiteral("backups/auto-20240301-000001.db"));
+    QVERIFY(QDir(folder.dir.path()).mkdir(QStringLiteral("backups")));
+    TestDb(users).exec("CREATE TABLE x (y);");
+    const QDateTime start = at("2024-02-29 23:59").addSecs(58);
     QStringList written;
     for (int i = 0; i < 5; ++i) {
         // Copies in the same second, or with the clock set back, get later names.
-        const QString path = Backup::automaticName(database, i < 4 ? start : start.addDays(-1));
-        Backup::saveAutomatic(database, path);
+        const QDateTime now = i < 4 ? start : start.addDays(-1);
+        const QString path = Backup::automaticName(folder.database, now);
+        QCOMPARE(QFileInfo(path).absolutePath(), folder.dir.filePath(QStringLiteral("backups")));
+        Backup::saveAutomatic(folder.database, path, now);
         written.append(QFileInfo(path).fileName());
     }
-    QCOMPARE(written,
-             (QStringList{"bl-20240229-235958.db", "bl-20240229-235959.db", "bl-20240301-000000.db",
-                          "bl-20240301-000001.db", "bl-20240301-000002.db"}));
-    QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("bl*.db")}, QDir::Files, QDir::Name),
-             (QStringList{"bl-20240301-000000.db", "bl-20240301-000001.db", "bl-20240301-000002.db",
-                          "bl-mine.db", "bl.db"}));
+    QCOMPARE(written, (QStringList{"auto-20240229-235958.db", "auto-20240229-235959.db",
+                                   "auto-20240301-000000.db", "auto-20240301-000002.db",
+                                   "auto-20240301-000003.db"}));
+    QCOMPARE(folder.listed(), written);
+    QCOMPARE(TestDb(users).rows("SELECT name FROM sqlite_master;"), QStringList{"x"});
+}
+
+void TestBackup::cleanupKeepsRecentCopiesAndOnePerDay_data()
+{
+    QTest::addColumn<QList<QDateTime>>("moments");
+    QTest::addColumn<QStringList>("left");
+    QList<QDateTime> sameDay;
+    for (int minute = 0; minute < 10; ++minute)
+        sameDay.append(at("2024-03-10 10:00").addSecs(60 * minute));
+    QTest::newRow("ten on one day: the newest five")
+        << sameDay
+        << QStringList{nameAt("2024-03-10 10:05"), nameAt("2024-03-10 10:06"),
+                       nameAt("2024-03-10 10:07"), nameAt("2024-03-10 10:08"),
+                       nameAt("2024-03-10 10:09")};
+    QList<QDateTime> daily;
+    for (int day = 0; day < 10; ++day)
+        daily.append(at("2024-03-01 12:00").addDays(day));
+    QTest::newRow("one a day for ten days: the last seven days")
+        << daily << QStringList{nameAt("2024-03-04 12:00"), nameAt("2024-03-05 12:00"),
+                                nameAt("2024-03-06 12:00"), nameAt("2024-03-07 12:00"),
+                                nameAt("2024-03-08 12:00"), nameAt("2024-03-09 12:00"),
+                                nameAt("2024-03-10 12:00")};
+    QList<QDateTime> thriceDaily;
+    for (int day = 0; day < 9; ++day)
+        for (const char* time : {"2024-03-02 09:00", "2024-03-02 12:00", "2024-03-02 18:00"})
+            thriceDaily.append(at(time).addDays(day));
+    QTest::newRow("three a day: the newest five and each day's last")
+        << thriceDaily << QStringList{nameAt("2024-03-04 18:00"), nameAt("2024-03-05 18:00"),
+                                      nameAt("2024-03-06 18:00"), nameAt("2024-03-07 18:00"),
+                                      nameAt("2024-03-08 18:00"), nameAt("2024-03-09 12:00"),
+                                      nameAt("2024-03-09 18:00"), nameAt("2024-03-10 09:00"),
+                                      nameAt("2024-03-10 12:00"), nameAt("2024-03-10 18:00")};
+    QList<QDateTime> afterAGap;
+    for (int minute = 0; minute < 8; ++minute)
+        afterAGap.append(at("2024-01-01 10:00").addSecs(60 * minute));
+    afterAGap.append(at("2024-03-10 10:00"));
+    QTest::newRow("weeks apart: the newest five, however old")
+        << afterAGap
+        << QStringList{nameAt("2024-01-01 10:04"), nameAt("2024-01-01 10:05"),
+                       nameAt("2024-01-01 10:06"), nameAt("2024-01-01 10:07"),
+                       nameAt("2024-03-10 10:00")};
+}
+
+void TestBackup::cleanupKeepsRecentCopiesAndOnePerDay()
+{
+    QFETCH(QList<QDateTime>, moments);
+    QFETCH(QStringList, left);
+    CopyFolder folder;
+    for (const QDateTime& now : moments)
+        folder.copyAt(now);
+    QCOMPARE(folder.automaticCopies(), left);
+    QCOMPARE(folder.listed(), left);
+}
+
+void TestBackup::aCopyRemovedByHandIsForgotten()
+{
+    CopyFolder folder;
+    QStringList made;
+    for (int minute = 0; minute < 5; ++minute)
+        made.append(folder.copyAt(at("2024-03-10 10:00").addSecs(60 * minute)));
+    QVERIFY(QFile::remove(folder.dir.filePath("backups/" + made[4])));
+    // Gone, it no longer counts among the five: the four older ones stay.
+    made[4] = folder.copyAt(at("2024-03-10 11:00"));
+    QCOMPARE(folder.automaticCopies(), made);
+    QCOMPARE(folder.listed(), made);
+}
+
+void TestBackup::nothingTheUserSavedIsRemoved_data()
+{
+    QTest::addColumn<QStringList>("files"); // the user's, relative to bl.db's folder
+    QTest::addColumn<QString>("list");      // the list as found, before any copy
+    QTest::newRow("beside bl.db, named as copies were")
+        << QStringList{"bl-20240101-000000.db", "bl-20240301-120000.db"} << QString();
+    QTest::newRow("beside bl.db, named as copies are")
+        << QStringList{"auto-20240101-000000.db", "auto-20240301-120000.db"} << QString();
+    QTest::newRow("in backups, any name")
+        << QStringList{"backups/journal.db", "backups/bl-20240101-000000.db",
+                       "backups/auto-20240101-000000.db", "backups/auto-20240305-120000.db"}
+        << QString();
+    QTest::newRow("the list edited to name the user's files")
+        << QStringList{"backups/journal.db", "bl-20240101-000000.db"}
+        << QStringLiteral("journal.db\n../bl-20240101-000000.db\n../bl.db\n");
+}
+
+void TestBackup::nothingTheUserSavedIsRemoved()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QString, list);
+    CopyFolder folder;
+    QVERIFY(QDir(folder.dir.path()).mkdir(QStringLiteral("backups")));
+    for (const QString& file : files)
+        TestDb(folder.dir.filePath(file)).exec("CREATE TABLE mine (x);");
+    if (!list.isEmpty()) {
+        QFile listFile(folder.dir.filePath(QStringLiteral("backups/automatic.txt")));
+        QVERIFY(listFile.open(QIODevice::WriteOnly));
+        listFile.write(list.toUtf8());
+    }
+    // Four a day for two weeks: far more than the clean-up keeps.
+    for (int day = 0; day < 14; ++day)
+        for (int hour = 0; hour < 4; ++hour)
+            folder.copyAt(at("2024-02-25 08:00").addDays(day).addSecs(3600 * hour));
+    for (const QString& file : files)
+        QCOMPARE(TestDb(folder.dir.filePath(file)).rows("SELECT name FROM sqlite_master;"),
+                 QStringList{"mine"});
+    QVERIFY(QFileInfo::exists(folder.database));
+    QCOMPARE(folder.listed().size(), 10);
 }
 
 void TestBackup::failedCopyLeavesNoFile()
