@@ -270,6 +270,32 @@ private slots:
         QCOMPARE(fixture.messages.texts().size(), 3);
     }
 
+    // The long texts of the first and the last page are laid out only when
+    // their page is first shown; whichever page the window opens on, they are
+    // there when the user gets to them.
+    void longTextsAreThereWhenTheirPageIsShown_data()
+    {
+        QTest::addColumn<QByteArray>("settings");
+        QTest::newRow("opens on the first page") << QByteArray();
+        QTest::newRow("opens on the forecast") << QByteArray("Agree=1\r\n");
+    }
+
+    void longTextsAreThereWhenTheirPageIsShown()
+    {
+        QFETCH(QByteArray, settings);
+        MainWindowFixture fixture;
+        fixture.folder.writeSettings(settings);
+        fixture.folder.seedAccount();
+        TfmMain& window = fixture.open();
+        QTabWidget* pages = window.form()->PageControl1;
+        pages->setCurrentIndex(4);
+        QVERIFY(window.form()->cxMemo1->toPlainText().contains(
+            QStringLiteral("Автор программы и идеи")));
+        pages->setCurrentIndex(0);
+        QVERIFY(window.form()->mDesclimer->toPlainText().trimmed().startsWith(
+            QStringLiteral("УСЛОВИЯ ИСПОЛЬЗОВАНИЯ")));
+    }
+
     // Every text is in the window's font; only the forecast button has one
     // of its own, and the popup menu is a window of its own.
     void everyTextIsInTheWindowFont()
