@@ -82,6 +82,7 @@ int serve(const ServerOptions& options)
     settings.connectionsPerAddress = options.connectionsPerAddress;
     settings.bodyLimit = kMaxBodyBytes;
     settings.bodyBudget = std::size_t(options.bodyMemoryMiB) * 1024 * 1024;
+    settings.trustedProxies = options.trustedProxies;
     // Stopped before the daemon: every check still queued gets its answer
     // while the daemon can send it.
     WorkerPool checks(options.checkThreads, options.checkQueue);
@@ -120,10 +121,9 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationVersion(QStringLiteral(SELVANE_VERSION_TEXT));
     QCommandLineParser parser;
     ServerCommandLine::describe(parser);
-    parser.process(app);
 
     try {
-        return serve(ServerCommandLine::read(parser));
+        return serve(ServerCommandLine::read(parser, QCoreApplication::arguments()));
     } catch (const UsageError& error) {
         RequestLog::writeLine(stderr, "selvane-server: " + error.message().toLocal8Bit() + '\n');
         return 2;

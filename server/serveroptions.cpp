@@ -26,6 +26,7 @@ const QString kPerAddress = QStringLiteral("connections-per-address");
 const QString kBodyMemory = QStringLiteral("body-memory");
 const QString kCheckThreads = QStringLiteral("check-threads");
 const QString kCheckQueue = QStringLiteral("check-queue");
+const QString kTrustedProxy = QStringLiteral("trusted-proxy");
 
 UsageError badValue(const QString& option, const QString& value, const QString& expected)
 {
@@ -63,8 +64,14 @@ void readPeriods(const QString& text, ServerOptions& options)
     const QStringList parts = text.split(QLatin1Char('-'));
     bool minOk = false;
     bool maxOk = false;
-    const double low = parts.size() == 2 ? parts[0].toDouble(&minOk) : 0;
-    const double high = parts.size() == 2 ? parts[1].toDouble(&maxOk) : 0;
+    // toDouble would also take blanks, signs and exponents.
+    static const QRegularExpression number(QStringLiteral("^\\d{1,9}(\\.\\d{1,9})?$"));
+    const auto value = [&](int i, bool* ok) {
+        *ok = parts.size() == 2 && number.match(parts[i]).hasMatch();
+        return *ok ? parts[i].toDouble() : 0.0;
+    };
+    const double low = value(0, &minOk);
+    const double high = value(1, &maxOk);
     if (!minOk || !maxOk || !(low >= 2) || !(high >= low) || !(high <= 36500))
         throw badValue(kPeriods, text, expected);
     options.periods = {low, high};
@@ -80,12 +87,25 @@ void readVersion(const QString& text, ServerOptions& options)
 
 unsigned readCount(const QString& option, const QString& text, unsigned low, unsigned high)
 {
-    bool ok = false;
-    const uint value = text.toUInt(&ok);
+    // Digits only: toUInt alone would take " 5" and "+5" as 5.
+    static const QRegularExpression digits(QStringLiteral("^\\d{1,9}$"));
+    bool ok = digits.match(text).hasMatch();
+    const uint value = ok ? text.toUInt(&ok) : 0;
     if (!ok || value < low || value > high)
         throw badValue(option, text,
                        QStringLiteral("a whole number from %1 to %2").arg(low).arg(high));
     return value;
+}
+
+void readTrustedProxies(const QString& text, ServerOptions& options)
+{
+    for (const QString& part : text.split(QLatin1Char(','))) {
+        QHostAddress address;
+        if (part.isEmpty() || part != part.trimmed() || !address.setAddress(part))
+            throw badValue(kTrustedProxy, text,
+                           QStringLiteral("addresses separated by commas, such as 127.0.0.1,::1"));
+        options.trustedProxies.append(address);
+    }
 }
 
 } // namespace
@@ -146,11 +166,22 @@ void describe(QCommandLineParser& parser)
          QStringLiteral("Checks that may wait for a check thread; past it a check is "
                         "answered 503 (default: 256)."),
          QStringLiteral("N"), QStringLiteral("256")},
+        {kTrustedProxy,
+         QStringLiteral("Balancers in front of the server, such as HAProxy: connections from them "
+                        "are exempt from the per-address limits, and the last address of their "
+                        "X-Forwarded-For names the client (default: none)."),
+         QStringLiteral("ADDRESS[,ADDRESS...]")},
     });
 }
 
-ServerOptions read(const QCommandLineParser& parser)
+ServerOptions read(QCommandLineParser& parser, const QStringList& arguments)
 {
+    if (!parser.parse(arguments))
+        throw UsageError(parser.errorText() + QStringLiteral(" (see --help)"));
+    if (parser.isSet(QStringLiteral("help")))
+        parser.showHelp(0);
+    if (parser.isSet(QStringLiteral("version")))
+        parser.showVersion();
     if (!parser.positionalArguments().isEmpty())
         throw UsageError(QStringLiteral("unexpected argument %1 (see --help)")
                              .arg(parser.positionalArguments().constFirst()));
@@ -183,6 +214,8 @@ ServerOptions read(const QCommandLineParser& parser)
                                ? readCount(kCheckThreads, parser.value(kCheckThreads), 1, 256)
                                : unsigned(std::max(1, QThread::idealThreadCount()));
     options.checkQueue = readCount(kCheckQueue, parser.value(kCheckQueue), 1, 100000);
+    if (parser.isSet(kTrustedProxy))
+        readTrustedProxies(parser.value(kTrustedProxy), options);
     return options;
 }
 

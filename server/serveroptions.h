@@ -7,7 +7,9 @@
 #include "theory/theory.h"
 
 #include <QHostAddress>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 class QCommandLineParser;
 
@@ -32,14 +34,17 @@ struct ServerOptions
     unsigned bodyMemoryMiB = 64;
     unsigned checkThreads = 1;
     unsigned checkQueue = 256;
+    QList<QHostAddress> trustedProxies;
 };
 
 namespace ServerCommandLine {
 
 // The options, their help texts and the program description.
 void describe(QCommandLineParser& parser);
-// The values of a processed parser; throws UsageError naming the first bad one.
-ServerOptions read(const QCommandLineParser& parser);
+// Parses the command line and gives its values; --help and --version print
+// and exit 0. Throws UsageError naming the first option it cannot use, an
+// unknown one among them.
+ServerOptions read(QCommandLineParser& parser, const QStringList& arguments);
 // The database when none is given: selvane-server.db in the user's data folder.
 QString defaultDatabase();
 

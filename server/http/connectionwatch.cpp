@@ -21,8 +21,8 @@ struct ConnectionWatch::Connection
     bool endSeen = false;
 };
 
-ConnectionWatch::ConnectionWatch(std::chrono::milliseconds deadline, Log log)
-    : m_deadline(deadline), m_log(std::move(log)), m_thread([this] { watch(); })
+ConnectionWatch::ConnectionWatch(std::chrono::milliseconds deadline, NoteThrottle& notes)
+    : m_deadline(deadline), m_notes(notes), m_thread([this] { watch(); })
 {
 }
 
@@ -55,7 +55,8 @@ void ConnectionWatch::closed(Connection* connection)
     // What the library dropped on its own (a line that is no request, say)
     // would otherwise leave no trace.
     if (connection->requests == 0 && !connection->cut)
-        m_log("closed: connection from " + connection->peer + " without a request");
+        m_notes.note(connection->peer,
+                     "closed: connection from " + connection->peer + " without a request");
     delete connection;
 }
 
@@ -74,12 +75,12 @@ void ConnectionWatch::answered(Connection* connection)
     connection->started = Clock::now();
 }
 
-const char* ConnectionWatch::verdict(Connection& connection, Clock::time_point now)
+std::optional<QByteArray> ConnectionWatch::verdict(Connection& connection, Clock::time_point now)
 {
     if (connection.answering || connection.cut)
-        return nullptr;
+        return std::nullopt;
     if (now - connection.started >= m_deadline)
-        return "request not in within its deadline";
+        return QByteArrayLiteral("request not in within its deadline");
     // A peek that finds the end and no byte: the client sends nothing more.
     // Seen twice in a row, so a request the library has just read whole (and
     // not yet handed over) is not taken for one.
@@ -87,7 +88,11 @@ const char* ConnectionWatch::verdict(Connection& connection, Clock::time_point n
     const bool end = ::recv(connection.socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
     const bool endBefore = connection.endSeen;
     connection.endSeen = end;
-    return end && endBefore ? "client stopped sending without a whole request" : nullptr;
+    if (!end || !endBefore)
+        return std::nullopt;
+    if (connection.requests > 0)
+        return QByteArray();
+    return QByteArrayLiteral("client stopped sending without a whole request");
 }
 
 void ConnectionWatch::watch()
@@ -99,20 +104,23 @@ void ConnectionWatch::watch()
     std::unique_lock lock(m_mutex);
     while (!m_wake.wait_for(lock, tick, [this] { return m_stopping; })) {
         const Clock::time_point now = Clock::now();
-        std::vector<QByteArray> lines;
+        std::vector<std::pair<QByteArray, QByteArray>> lines;
         for (Connection* connection : m_connections) {
-            const char* why = verdict(*connection, now);
+            const std::optional<QByteArray> why = verdict(*connection, now);
             if (!why)
                 continue;
             // Under the lock: the socket cannot be closed (and its number reused)
             // before closed() has taken the connection out.
             ::shutdown(connection->socket, SHUT_RDWR);
             connection->cut = true;
-            lines.push_back("closed: connection from " + connection->peer + ": " + why);
+            if (!why->isEmpty())
+                lines.emplace_back(connection->peer,
+                                   "closed: connection from " + connection->peer + ": " + *why);
         }
         lock.unlock();
-        for (const QByteArray& line : lines)
-            m_log(line);
+        for (const auto& [peer, line] : lines)
+            m_notes.note(peer, line);
+        m_notes.flush(now);
         lock.lock();
     }
 }

@@ -3,11 +3,13 @@
 
 #pragma once
 
+#include "server/http/notethrottle.h"
+
 #include <QByteArray>
 #include <chrono>
 #include <condition_variable>
-#include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <unordered_set>
 
@@ -20,15 +22,15 @@
 //   lines, a TLS hello, a body announced and never sent): nothing more can
 //   come, so it is not held to the time-out.
 // Such a connection's socket is shut down and the library closes it. While
-// the server works on an answer the connection is left alone.
+// the server works on an answer the connection is left alone. A client that
+// closes its side after its answers is done: its connection goes quietly.
 class ConnectionWatch
 {
 public:
     struct Connection;
-    // A line for the log, called on the watch's thread or the library's.
-    using Log = std::function<void(const QByteArray& line)>;
 
-    ConnectionWatch(std::chrono::milliseconds deadline, Log log);
+    // Lines go to the notes, which the watch also flushes as it ticks.
+    ConnectionWatch(std::chrono::milliseconds deadline, NoteThrottle& notes);
     ~ConnectionWatch();
     ConnectionWatch(const ConnectionWatch&) = delete;
     ConnectionWatch& operator=(const ConnectionWatch&) = delete;
@@ -43,11 +45,13 @@ public:
 
 private:
     void watch();
-    // Whether to cut the connection now; under the lock.
-    const char* verdict(Connection& connection, std::chrono::steady_clock::time_point now);
+    // Whether to cut the connection now, and why (empty: without a line);
+    // under the lock.
+    std::optional<QByteArray> verdict(Connection& connection,
+                                      std::chrono::steady_clock::time_point now);
 
     const std::chrono::milliseconds m_deadline;
-    const Log m_log;
+    NoteThrottle& m_notes;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_stopping = false;

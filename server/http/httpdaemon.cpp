@@ -5,7 +5,11 @@
 
 #include "base/apperror.h"
 #include "server/http/connectionwatch.h"
+#include "server/http/notethrottle.h"
+#include "server/http/peerlimits.h"
+#include "server/http/requestheaders.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdarg>
@@ -21,33 +25,58 @@
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 // Bodies up to this many times the limit are read to their end and thrown away
 // before the refusal; past that the connection is closed.
 constexpr std::size_t kDiscardFactor = 4;
 // Per connection: the header and MHD's buffers; bodies are kept by us.
 constexpr std::size_t kConnectionMemory = 32 * 1024;
+// One client address may hold this share of the body budget.
+constexpr std::size_t kAddressShare = 8;
+
+// What the daemon knows of one connection, from its accept to its close.
+struct Peer
+{
+    QHostAddress address;
+    QByteArray shown; // the address as the log and the limits name it
+    bool trusted = false;
+    // Over its address's connection limit: shut at once, never counted.
+    bool refused = false;
+    ConnectionWatch::Connection* watch = nullptr;
+    Clock::time_point requestStarted = Clock::now();
+    bool firstRequest = true;
+};
 
 // One request on its way in, then on its way out.
 struct Pending
 {
-    explicit Pending(std::atomic<std::size_t>& budget) : budget(budget) {}
+    Pending(PeerLimits& limits, QByteArray address, bool exempt)
+        : limits(limits), address(std::move(address)), exempt(exempt)
+    {
+    }
     ~Pending() { release(); }
     void release()
     {
-        budget -= reserved;
+        if (reserved > 0)
+            limits.giveBody(address, exempt, reserved);
         reserved = 0;
     }
 
-    std::atomic<std::size_t>& budget;
-    std::size_t reserved = 0; // bytes of body counted against the budget
+    PeerLimits& limits;
+    const QByteArray address;
+    const bool exempt;
+    std::size_t reserved = 0; // bytes of body counted against the budgets
     QByteArray body;
     bool tooLarge = false;
     bool overBudget = false;
     std::size_t discarded = 0;
-    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+    Clock::time_point started = Clock::now();
+    QHostAddress client;
     // Once the handler has the request: its answer, and whether the connection
     // waits for it suspended.
     bool handed = false;
+    bool passedOnce = false;
     std::mutex mutex;
     std::optional<HttpResponse> response;
     bool suspended = false;
@@ -66,29 +95,25 @@ MHD_Result queue(MHD_Connection* connection, const HttpResponse& response)
     return MHD_queue_response(connection, unsigned(response.status), r);
 }
 
-// The method as sent. The library hands it over as a C string, which would
-// read "POST\0XYZ" as POST; it ends where the path begins, one blank before.
-QByteArray exactMethod(const char* method, const char* url)
-{
-    const std::size_t length = std::strlen(method);
-    if (url != method + length + 1)
-        return QByteArray(method, qsizetype(length)) + '\0';
-    return QByteArray(method, qsizetype(length));
-}
-
-ConnectionWatch::Connection* watched(MHD_Connection* connection)
+Peer* peerOf(MHD_Connection* connection)
 {
     const MHD_ConnectionInfo* info =
         MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
-    return info ? static_cast<ConnectionWatch::Connection*>(info->socket_context) : nullptr;
+    return info ? static_cast<Peer*>(info->socket_context) : nullptr;
 }
 
-QByteArray peerOf(MHD_Connection* connection)
+QHostAddress addressOf(MHD_Connection* connection)
 {
     const MHD_ConnectionInfo* info =
         MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
-    return info && info->client_addr ? QHostAddress(info->client_addr).toString().toLatin1()
-                                     : QByteArray("?");
+    return info && info->client_addr ? QHostAddress(info->client_addr) : QHostAddress();
+}
+
+// The path is compared as sent: the library's own unescaping would turn
+// "%00" into the end of the string.
+std::size_t keepEscapes(void*, MHD_Connection*, char* text)
+{
+    return std::strlen(text);
 }
 
 } // namespace
@@ -96,18 +121,19 @@ QByteArray peerOf(MHD_Connection* connection)
 struct HttpDaemonCallbacks
 {
     static MHD_Result respond(HttpDaemon& daemon, MHD_Connection* connection, const char* url,
-                              const char* method, Pending& pending)
+                              const char* method, const char* version, Pending& pending)
     {
         HttpRequest request;
-        request.method = exactMethod(method, url);
-        request.path = url;
+        request.method = RequestHeaders::exactMethod(method, url);
+        request.path = RequestHeaders::exactPath(url, version);
         request.body = std::move(pending.body);
         request.bodyTooLarge = pending.tooLarge;
         request.bodyOverBudget = pending.overBudget;
         request.started = pending.started;
+        request.client = pending.client;
         pending.handed = true;
-        if (ConnectionWatch::Connection* watch = watched(connection))
-            daemon.m_watch->answering(watch);
+        if (Peer* peer = peerOf(connection); peer && peer->watch)
+            daemon.m_watch->answering(peer->watch);
         Pending* answerTo = &pending;
         HttpResponder responder = [connection, answerTo](HttpResponse response) {
             std::lock_guard lock(answerTo->mutex);
@@ -135,6 +161,14 @@ struct HttpDaemonCallbacks
         std::lock_guard lock(pending.mutex);
         if (pending.response)
             return queue(connection, *pending.response);
+        // Suspended in the pass that read the request, the library would read
+        // once more on resume, and take a client that has closed its sending
+        // side meanwhile for gone: the answer would be dropped. One pass later
+        // it no longer reads, and the resume only writes.
+        if (!pending.passedOnce) {
+            pending.passedOnce = true;
+            return MHD_YES;
+        }
         MHD_suspend_connection(connection);
         pending.suspended = true;
         return MHD_YES;
@@ -146,10 +180,9 @@ struct HttpDaemonCallbacks
         const bool fits = std::size_t(pending.body.size()) + size <= daemon.m_bodyLimit;
         bool keep = fits && !pending.tooLarge && !pending.overBudget;
         if (keep) {
-            if (daemon.m_bodyBytes.fetch_add(size) + size <= daemon.m_bodyBudget) {
+            if (daemon.m_limits->takeBody(pending.address, pending.exempt, size)) {
                 pending.reserved += size;
             } else {
-                daemon.m_bodyBytes -= size;
                 pending.overBudget = true;
                 keep = false;
             }
@@ -165,29 +198,50 @@ struct HttpDaemonCallbacks
         return pending.discarded > kDiscardFactor * daemon.m_bodyLimit ? MHD_NO : MHD_YES;
     }
 
+    // The header is in. A body declared past the limit is read and thrown
+    // away, so the client, done sending, finds its answer; one declared far
+    // past it is answered at once, and the library drops the rest and closes
+    // the connection, as it does after a body it cannot frame.
+    static MHD_Result begin(HttpDaemon& daemon, MHD_Connection* connection, const char* url,
+                            const char* method, const char* version, void** state)
+    {
+        Peer* peer = peerOf(connection);
+        const QHostAddress address = peer ? peer->address : addressOf(connection);
+        const bool trusted = peer && peer->trusted;
+        auto fresh = std::make_unique<Pending>(*daemon.m_limits,
+                                               peer ? peer->shown : QByteArray("?"), trusted);
+        if (peer)
+            fresh->started = peer->requestStarted;
+        fresh->client = trusted ? RequestHeaders::forwardedClient(connection, address) : address;
+        const char* length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND,
+                                                         MHD_HTTP_HEADER_CONTENT_LENGTH);
+        const unsigned long long declared = length ? std::strtoull(length, nullptr, 10) : 0;
+        fresh->tooLarge = declared > daemon.m_bodyLimit;
+        Pending& pending = *fresh;
+        *state = fresh.release(); // owned by the connection until onCompleted
+        const QString problem = RequestHeaders::framingProblem(connection, version);
+        if (!problem.isEmpty()) {
+            pending.handed = true;
+            if (peer && peer->watch)
+                daemon.m_watch->answering(peer->watch);
+            daemon.m_notes->note(pending.address, "http: refused with 400 from " + pending.address +
+                                                      ": a body that cannot be framed safely");
+            return queue(connection, {400, (QStringLiteral("Ошибка: ") + problem).toUtf8(),
+                                      QByteArrayLiteral("text/plain; charset=utf-8")});
+        }
+        if (declared > kDiscardFactor * daemon.m_bodyLimit)
+            return respond(daemon, connection, url, method, version, pending);
+        return MHD_YES;
+    }
+
     static MHD_Result onAccess(void* cls, MHD_Connection* connection, const char* url,
-                               const char* method, const char*, const char* upload,
+                               const char* method, const char* version, const char* upload,
                                std::size_t* uploadSize, void** state)
     {
         HttpDaemon& daemon = *static_cast<HttpDaemon*>(cls);
         auto* pending = static_cast<Pending*>(*state);
-        if (!pending) {
-            // The header is in. A body declared past the limit is read and thrown
-            // away, so the client, done sending, finds its answer; one declared
-            // far past it is answered at once, and the library drops the rest
-            // and closes the connection.
-            auto fresh = std::make_unique<Pending>(daemon.m_bodyBytes);
-            const char* length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND,
-                                                             MHD_HTTP_HEADER_CONTENT_LENGTH);
-            const unsigned long long declared = length ? std::strtoull(length, nullptr, 10) : 0;
-            fresh->tooLarge = declared > daemon.m_bodyLimit;
-            const bool answerNow = declared > kDiscardFactor * daemon.m_bodyLimit;
-            pending = fresh.release();
-            *state = pending; // owned by the connection until onCompleted
-            if (answerNow)
-                return respond(daemon, connection, url, method, *pending);
-            return MHD_YES;
-        }
+        if (!pending)
+            return begin(daemon, connection, url, method, version, state);
         if (pending->handed)
             return answerOrWait(connection, *pending);
         if (*uploadSize > 0) {
@@ -195,7 +249,18 @@ struct HttpDaemonCallbacks
             *uploadSize = 0;
             return result;
         }
-        return respond(daemon, connection, url, method, *pending);
+        return respond(daemon, connection, url, method, version, *pending);
+    }
+
+    // The request line is in: a later request on the connection starts here.
+    static void* onRequestLine(void*, const char*, MHD_Connection* connection)
+    {
+        if (Peer* peer = peerOf(connection)) {
+            if (!peer->firstRequest)
+                peer->requestStarted = Clock::now();
+            peer->firstRequest = false;
+        }
+        return nullptr;
     }
 
     static void onCompleted(void* cls, MHD_Connection* connection, void** state,
@@ -203,22 +268,59 @@ struct HttpDaemonCallbacks
     {
         std::unique_ptr<Pending> done(static_cast<Pending*>(*state));
         *state = nullptr;
-        if (ConnectionWatch::Connection* watch = watched(connection))
-            static_cast<HttpDaemon*>(cls)->m_watch->answered(watch);
+        if (!done)
+            return;
+        if (Peer* peer = peerOf(connection); peer && peer->watch)
+            static_cast<HttpDaemon*>(cls)->m_watch->answered(peer->watch);
     }
 
     static void onConnection(void* cls, MHD_Connection* connection, void** context,
                              MHD_ConnectionNotificationCode code)
     {
-        ConnectionWatch& watch = *static_cast<HttpDaemon*>(cls)->m_watch;
-        if (code == MHD_CONNECTION_NOTIFY_STARTED) {
-            const MHD_ConnectionInfo* info =
-                MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
-            *context = info ? watch.opened(info->connect_fd, peerOf(connection)) : nullptr;
-        } else if (*context) {
-            watch.closed(static_cast<ConnectionWatch::Connection*>(*context));
+        HttpDaemon& daemon = *static_cast<HttpDaemon*>(cls);
+        if (code == MHD_CONNECTION_NOTIFY_STARTED)
+            *context = opened(daemon, connection);
+        else if (*context)
+            closed(daemon, std::unique_ptr<Peer>(static_cast<Peer*>(*context)));
+        if (code != MHD_CONNECTION_NOTIFY_STARTED)
             *context = nullptr;
+    }
+
+    static Peer* opened(HttpDaemon& daemon, MHD_Connection* connection)
+    {
+        const MHD_ConnectionInfo* info =
+            MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+        if (!info)
+            return nullptr;
+        auto peer = std::make_unique<Peer>();
+        peer->address = addressOf(connection);
+        peer->shown =
+            peer->address.isNull() ? QByteArray("?") : peer->address.toString().toLatin1();
+        peer->trusted = std::any_of(
+            daemon.m_trusted.cbegin(), daemon.m_trusted.cend(), [&](const QHostAddress& trusted) {
+                return trusted.isEqual(peer->address, QHostAddress::TolerantConversion);
+            });
+        if (!peer->trusted && !daemon.m_limits->connect(peer->shown)) {
+            // The library closes the connection when it finds nothing to read.
+            peer->refused = true;
+            ::shutdown(info->connect_fd, SHUT_RDWR);
+            daemon.m_notes->note(peer->shown,
+                                 "refused: connection from " + peer->shown +
+                                     ": the address already holds the " +
+                                     QByteArray::number(daemon.m_limits->connectionsPerAddress()) +
+                                     " connections one address may have");
+            return peer.release();
         }
+        peer->watch = daemon.m_watch->opened(info->connect_fd, peer->shown);
+        return peer.release();
+    }
+
+    static void closed(HttpDaemon& daemon, std::unique_ptr<Peer> peer)
+    {
+        if (peer->watch)
+            daemon.m_watch->closed(peer->watch);
+        if (!peer->trusted && !peer->refused)
+            daemon.m_limits->disconnect(peer->shown);
     }
 
     // The library's own messages, among them the requests it refuses by itself
@@ -234,15 +336,18 @@ struct HttpDaemonCallbacks
         if (at >= 0)
             message =
                 "refused with " + message.mid(at + kStatus.size(), 3) + " by the HTTP library";
-        static_cast<HttpDaemon*>(cls)->m_log("http: " + message.trimmed());
+        static_cast<HttpDaemon*>(cls)->m_notes->note(QByteArray(), "http: " + message.trimmed());
     }
 };
 
 HttpDaemon::HttpDaemon(const HttpDaemonSettings& settings, HttpHandler handler, HttpLog log)
     : m_handler(std::move(handler)), m_log(std::move(log)), m_bodyLimit(settings.bodyLimit),
-      m_bodyBudget(settings.bodyBudget), m_watch(std::make_unique<ConnectionWatch>(
-                                             std::chrono::seconds(settings.requestDeadlineSeconds),
-                                             [this](const QByteArray& line) { m_log(line); }))
+      m_trusted(settings.trustedProxies),
+      m_notes(std::make_unique<NoteThrottle>([this](const QByteArray& line) { m_log(line); })),
+      m_limits(std::make_unique<PeerLimits>(settings.connectionsPerAddress, settings.bodyBudget,
+                                            settings.bodyBudget / kAddressShare)),
+      m_watch(std::make_unique<ConnectionWatch>(
+          std::chrono::seconds(settings.requestDeadlineSeconds), *m_notes))
 {
     sockaddr_storage address{};
     unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_USE_ERROR_LOG |
@@ -267,9 +372,10 @@ HttpDaemon::HttpDaemon(const HttpDaemonSettings& settings, HttpHandler handler, 
         &C::onLibraryMessage, this, MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&address),
         MHD_OPTION_THREAD_POOL_SIZE, std::max(1u, settings.threads), MHD_OPTION_CONNECTION_TIMEOUT,
         settings.timeoutSeconds, MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory,
-        MHD_OPTION_CONNECTION_LIMIT, settings.connectionLimit, MHD_OPTION_PER_IP_CONNECTION_LIMIT,
-        settings.connectionsPerAddress, MHD_OPTION_NOTIFY_COMPLETED, &C::onCompleted, this,
-        MHD_OPTION_NOTIFY_CONNECTION, &C::onConnection, this, MHD_OPTION_END);
+        MHD_OPTION_CONNECTION_LIMIT, settings.connectionLimit, MHD_OPTION_NOTIFY_COMPLETED,
+        &C::onCompleted, this, MHD_OPTION_NOTIFY_CONNECTION, &C::onConnection, this,
+        MHD_OPTION_URI_LOG_CALLBACK, &C::onRequestLine, this, MHD_OPTION_UNESCAPE_CALLBACK,
+        &keepEscapes, nullptr, MHD_OPTION_END);
     if (!m_daemon) {
         const int error = errno;
         throw AppError(QStringLiteral("cannot listen on %1 port %2: %3")

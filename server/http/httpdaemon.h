@@ -5,7 +5,7 @@
 
 #include <QByteArray>
 #include <QHostAddress>
-#include <atomic>
+#include <QList>
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -14,6 +14,8 @@
 struct MHD_Daemon;
 struct MHD_Connection;
 class ConnectionWatch;
+class NoteThrottle;
+class PeerLimits;
 
 struct HttpRequest
 {
@@ -23,10 +25,15 @@ struct HttpRequest
     QByteArray body;
     // The body went past the limit; what came was read and thrown away.
     bool bodyTooLarge = false;
-    // The bodies in flight had used up their memory budget; this one was thrown away.
+    // The bodies in flight had used up their memory budget (in all, or the
+    // share of the client's address); this one was thrown away.
     bool bodyOverBudget = false;
-    // When the request's header had arrived.
+    // When the request began: its connection's accept for the first request
+    // on it, the request line's arrival for a later one.
     std::chrono::steady_clock::time_point started;
+    // Who asked: the connection's peer, or behind a trusted balancer the
+    // address it put last in X-Forwarded-For.
+    QHostAddress client;
 };
 
 struct HttpResponse
@@ -57,9 +64,13 @@ struct HttpDaemonSettings
     unsigned requestDeadlineSeconds = 30;
     std::size_t bodyLimit = 4 * 1024 * 1024;
     // All bodies being received at once; past it, new bodies are thrown away.
+    // One client address may hold an eighth of it.
     std::size_t bodyBudget = 64 * 1024 * 1024;
     unsigned connectionLimit = 1024;
     unsigned connectionsPerAddress = 128;
+    // Balancers that speak for many clients: exempt from the per-address
+    // limits, and their X-Forwarded-For names the client.
+    QList<QHostAddress> trustedProxies;
 };
 
 // An HTTP/1.0 and 1.1 server on libmicrohttpd: a pool of worker threads, each
@@ -84,8 +95,9 @@ private:
     HttpHandler m_handler;
     HttpLog m_log;
     std::size_t m_bodyLimit;
-    std::size_t m_bodyBudget;
-    std::atomic<std::size_t> m_bodyBytes{0};
+    QList<QHostAddress> m_trusted;
+    std::unique_ptr<NoteThrottle> m_notes;
+    std::unique_ptr<PeerLimits> m_limits;
     std::unique_ptr<ConnectionWatch> m_watch;
     MHD_Daemon* m_daemon = nullptr;
 };

@@ -152,9 +152,9 @@ Reply ExchangeService::checksQueueFull()
 
 Reply ExchangeService::post(const QByteArray& path, const QByteArray& body) const
 {
-    const QList<Wire::FormField> fields = Wire::splitForm(body);
     QString account;
     try {
+        const QList<Wire::FormField> fields = RequestInput::form(body);
         account = keyHint(RequestInput::accountKey(fields));
         Reply reply;
         if (path == Wire::kAccountPath)

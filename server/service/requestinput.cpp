@@ -30,6 +30,23 @@ bool isHexDigit(QChar c)
 
 } // namespace
 
+QList<Wire::FormField> form(const QByteArray& body)
+{
+    if (body.count('&') >= kMaxFormFields)
+        throw Refused(QStringLiteral("В запросе больше %1 полей: это не запрос программы.")
+                          .arg(kMaxFormFields),
+                      "too many fields");
+    QList<Wire::FormField> fields = Wire::splitForm(body);
+    for (const Wire::FormField& field : fields) {
+        if (field.name.size() > kMaxFieldNameBytes)
+            throw Refused(QStringLiteral("Имя поля в запросе длиннее %1 байт: это не запрос "
+                                         "программы.")
+                              .arg(kMaxFieldNameBytes),
+                          "field name too long");
+    }
+    return fields;
+}
+
 QString accountKey(const QList<Wire::FormField>& fields)
 {
     const QString key = field(fields, "UID", "bad uid");

@@ -16,6 +16,15 @@ namespace RequestInput {
 
 // The longest journal the server judges.
 inline constexpr int kMaxJournalDays = 40000;
+// What a form may hold. The program sends at most four fields with short
+// names; only a journal's value is long, and the body limit bounds it.
+inline constexpr qsizetype kMaxFormFields = 16;
+inline constexpr qsizetype kMaxFieldNameBytes = 64;
+
+// The body split into its fields, once it is known to be no larger than a
+// form of the wire may be: counting costs a scan, splitting a million empty
+// fields costs far more.
+QList<Wire::FormField> form(const QByteArray& body);
 
 // "UID": Base64 of 32 hexadecimal digits; given back in upper case.
 QString accountKey(const QList<Wire::FormField>& fields);

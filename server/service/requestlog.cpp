@@ -41,7 +41,9 @@ void request(const HttpRequest& request, const HttpResponse& response, const Rep
 {
     using namespace std::chrono;
     const auto elapsed = duration_cast<microseconds>(steady_clock::now() - request.started);
-    QByteArray line = timestamp() + ' ' + printable(request.method) + ' ' +
+    const QByteArray client =
+        request.client.isNull() ? QByteArray("?") : request.client.toString().toLatin1();
+    QByteArray line = timestamp() + ' ' + client + ' ' + printable(request.method) + ' ' +
                       printable(request.path) + ' ' + QByteArray::number(response.status) + ' ' +
                       QByteArray::number(elapsed.count() / 1000.0, 'f', 1) + " ms";
     if (!reply.account.isEmpty())

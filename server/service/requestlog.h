@@ -19,7 +19,8 @@ void writeLine(std::FILE* stream, const QByteArray& line);
 // A text as the log shows it: short, and with no byte that could break the
 // line or pass for another request's line.
 QByteArray printable(QByteArray text, qsizetype length = 200, bool blanks = false);
-// "<time> <method> <path> <status> <ms> ms [uid=...] <outcome>"
+// "<time> <client> <method> <path> <status> <ms> ms [uid=...] <outcome>", the
+// milliseconds from the request's start (its connection's accept) to the answer.
 void request(const HttpRequest& request, const HttpResponse& response, const Reply& reply);
 // "<time> <line>" for what the HTTP layer reports.
 void note(const QByteArray& line);
