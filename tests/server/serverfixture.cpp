@@ -6,7 +6,10 @@
 #include "encoding/cp1251.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTcpSocket>
+#include <QTest>
+#include <QtEndian>
 
 namespace {
 
@@ -116,4 +119,57 @@ std::optional<Wire::Answer> answerOf(const RawReply& reply)
         return std::nullopt;
     }
     return Wire::cutAnswer(Cp1251::decode(reply.body));
+}
+
+std::unique_ptr<QTcpSocket> connectFrom(const char* from, quint16 port)
+{
+    auto socket = std::make_unique<QTcpSocket>();
+    socket->bind(QHostAddress(QString::fromLatin1(from)));
+    socket->connectToHost(QHostAddress::LocalHost, port);
+    socket->waitForConnected(5000);
+    return socket;
+}
+
+RawReply exchange(const char* from, quint16 port, const QByteArray& request)
+{
+    const std::unique_ptr<QTcpSocket> socket = connectFrom(from, port);
+    socket->write(request);
+    return readReply(*socket);
+}
+
+bool closedWithin(QTcpSocket& socket, int ms)
+{
+    return QTest::qWaitFor(
+        [&] {
+            socket.readAll();
+            return socket.state() == QAbstractSocket::UnconnectedState;
+        },
+        ms);
+}
+
+qint64 unreadByServer(const QTcpSocket& client)
+{
+    const auto end = [](const QHostAddress& address, quint16 port) {
+        return QByteArray::number(qToBigEndian(address.toIPv4Address()), 16)
+                   .rightJustified(8, '0')
+                   .toUpper() +
+               ':' + QByteArray::number(port, 16).rightJustified(4, '0').toUpper();
+    };
+    const QByteArray near = end(client.localAddress(), client.localPort());
+    const QByteArray far = end(client.peerAddress(), client.peerPort());
+    QFile table(QStringLiteral("/proc/net/tcp"));
+    if (!table.open(QIODevice::ReadOnly))
+        return -1;
+    qint64 unread = 0;
+    for (const QByteArray& line : table.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 5)
+            continue;
+        const QList<QByteArray> queues = fields[4].split(':');
+        if (fields[1] == near && fields[2] == far)
+            unread += queues.value(0).toLongLong(nullptr, 16); // client's send queue
+        else if (fields[1] == far && fields[2] == near)
+            unread += queues.value(1).toLongLong(nullptr, 16); // server's receive queue
+    }
+    return unread;
 }

@@ -3,12 +3,13 @@
 
 #pragma once
 
-#include "wire/wireanswers.h"
 #include "serverprocess.h"
+#include "wire/wireanswers.h"
 
 #include <QByteArray>
 #include <QMap>
 #include <QString>
+#include <memory>
 #include <optional>
 
 // One HTTP answer as it came off the socket.
@@ -44,3 +45,14 @@ QString envelopeFault(const RawReply& reply);
 // The page as the program cuts it (a good page holds no "Error" anywhere, or
 // it would be cut as an error); absent, with a warning, on an envelope fault.
 std::optional<Wire::Answer> answerOf(const RawReply& reply);
+
+// A connection from a loopback address of the test's choice: the per-address
+// limits count by address, and every 127.x address reaches the server.
+std::unique_ptr<QTcpSocket> connectFrom(const char* from, quint16 port);
+// Sends the bytes from that address on a fresh connection and reads one answer.
+RawReply exchange(const char* from, quint16 port, const QByteArray& request);
+// Whether the server has closed the connection, waiting at most the time given.
+bool closedWithin(QTcpSocket& socket, int ms);
+// Bytes the client sent that the server has not read yet: what waits in the
+// client's send queue and in the server's receive queue (Linux, IPv4).
+qint64 unreadByServer(const QTcpSocket& client);

@@ -2,9 +2,9 @@
 // SPDX-License-Identifier: MIT
 
 #include "base/daytext.h"
-#include "wire/wirerequests.h"
 #include "serverfixture.h"
 #include "testdb.h"
+#include "wire/wirerequests.h"
 
 #include <QtTest>
 

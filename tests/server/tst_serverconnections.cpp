@@ -1,9 +1,9 @@
 // SPDX-FileCopyrightText: 2026 The Selvane developers
 // SPDX-License-Identifier: MIT
 
-#include "wire/wirerequests.h"
 #include "encoding/cp1251.h"
 #include "serverfixture.h"
+#include "wire/wirerequests.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -145,10 +145,17 @@ private slots:
         QVERIFY(!log.contains(kKey));
         QVERIFY(!log.contains(QString::fromLatin1(Wire::encodeValue(kKey))));
 
-        // A path cannot start a line of its own in the log.
+        // A path cannot start a line of its own in the log: it is never
+        // unescaped, and a raw control byte shows as '?'.
         QCOMPARE(sendRaw(m_server.port(), getRequest("/a%0A2026-01-01T00:00:00%20GET")).status,
                  404);
-        QTRY_VERIFY(m_server.log().contains(QStringLiteral("GET /a?2026-01-01T00:00:00?GET 404")));
+        QTRY_VERIFY(
+            m_server.log().contains(QStringLiteral("GET /a%0A2026-01-01T00:00:00%20GET 404")));
+        QCOMPARE(sendRaw(m_server.port(), getRequest("/b"
+                                                     "2026-01-01T00:00:00"))
+                     .status,
+                 404);
+        QTRY_VERIFY(m_server.log().contains(QStringLiteral("GET /b?2026-01-01T00:00:00 404")));
     }
 
     void helpExplainsEveryOption()
@@ -176,6 +183,17 @@ private slots:
         QTest::newRow("no threads") << QStringList{"--threads", "0"} << "--threads";
         QTest::newRow("time-out not a number") << QStringList{"--timeout", "soon"} << "--timeout";
         QTest::newRow("stray argument") << QStringList{"extra"} << "extra";
+        QTest::newRow("unknown option") << QStringList{"--no-such-option"} << "no-such-option";
+        QTest::newRow("threads after a blank") << QStringList{"--threads", " 5"} << "--threads";
+        QTest::newRow("time-out with a plus") << QStringList{"--timeout", "+5"} << "--timeout";
+        QTest::newRow("per-address limit with a plus")
+            << QStringList{"--connections-per-address", "+5"} << "--connections-per-address";
+        QTest::newRow("periods after a blank") << QStringList{"--periods", " 20-40"} << "--periods";
+        QTest::newRow("periods as exponents") << QStringList{"--periods", "2e1-40"} << "--periods";
+        QTest::newRow("trusted proxy by name")
+            << QStringList{"--trusted-proxy", "balancer"} << "--trusted-proxy";
+        QTest::newRow("trusted proxies with an empty one")
+            << QStringList{"--trusted-proxy", "127.0.0.1,"} << "--trusted-proxy";
     }
     void badOptionsAreNamed()
     {

@@ -2,12 +2,12 @@
 // SPDX-License-Identifier: MIT
 
 #include "base/daytext.h"
-#include "wire/versionmark.h"
-#include "wire/wirerequests.h"
 #include "encoding/cp1251.h"
 #include "serverfixture.h"
 #include "syntheticjournal.h"
 #include "testdb.h"
+#include "wire/versionmark.h"
+#include "wire/wirerequests.h"
 
 #include <QtTest>
 

@@ -7,13 +7,12 @@
 // limit. Good clients beside them keep getting their answers, and the database
 // changes only by what the good clients asked.
 #include "base/daytext.h"
-#include "wire/wirerequests.h"
 #include "serverfixture.h"
 #include "testdb.h"
+#include "wire/wirerequests.h"
 
 #include <QFile>
 #include <QTcpSocket>
-#include <QtEndian>
 #include <QtTest>
 #include <algorithm>
 #include <csignal>
@@ -37,64 +36,6 @@ QString journalFrom(const QDate& first, int days)
                        (i % 2 ? QStringLiteral(";95") : QStringLiteral(";5")));
     entries.first() += QLatin1Char(';');
     return entries.join(QLatin1Char('#'));
-}
-
-// A connection from a loopback address of the test's choice: the per-address
-// limit counts by address, and every 127.x address reaches the server.
-std::unique_ptr<QTcpSocket> connectFrom(const char* from, quint16 port)
-{
-    auto socket = std::make_unique<QTcpSocket>();
-    socket->bind(QHostAddress(QString::fromLatin1(from)));
-    socket->connectToHost(QHostAddress::LocalHost, port);
-    socket->waitForConnected(5000);
-    return socket;
-}
-
-RawReply exchange(const char* from, quint16 port, const QByteArray& request)
-{
-    const std::unique_ptr<QTcpSocket> socket = connectFrom(from, port);
-    socket->write(request);
-    return readReply(*socket);
-}
-
-// Whether the server has closed the connection, waiting at most the time given.
-bool closedWithin(QTcpSocket& socket, int ms)
-{
-    return QTest::qWaitFor(
-        [&] {
-            socket.readAll();
-            return socket.state() == QAbstractSocket::UnconnectedState;
-        },
-        ms);
-}
-
-// Bytes the client sent that the server has not read yet: what waits in the
-// client's send queue and in the server's receive queue (Linux, IPv4).
-qint64 unreadByServer(const QTcpSocket& client)
-{
-    const auto end = [](const QHostAddress& address, quint16 port) {
-        return QByteArray::number(qToBigEndian(address.toIPv4Address()), 16)
-                   .rightJustified(8, '0')
-                   .toUpper() +
-               ':' + QByteArray::number(port, 16).rightJustified(4, '0').toUpper();
-    };
-    const QByteArray near = end(client.localAddress(), client.localPort());
-    const QByteArray far = end(client.peerAddress(), client.peerPort());
-    QFile table(QStringLiteral("/proc/net/tcp"));
-    if (!table.open(QIODevice::ReadOnly))
-        return -1;
-    qint64 unread = 0;
-    for (const QByteArray& line : table.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() < 5)
-            continue;
-        const QList<QByteArray> queues = fields[4].split(':');
-        if (fields[1] == near && fields[2] == far)
-            unread += queues.value(0).toLongLong(nullptr, 16); // client's send queue
-        else if (fields[1] == far && fields[2] == near)
-            unread += queues.value(1).toLongLong(nullptr, 16); // server's receive queue
-    }
-    return unread;
 }
 
 } // namespace
@@ -280,21 +221,24 @@ void TestServerHostile::libraryRefusalsAreLogged()
     QVERIFY2(logged(server, line), qPrintable(server.log()));
 }
 
-// Two clients each send most of the budget and hold back the last bytes:
+// Nine clients, each from an address of its own and within its address's
+// share, together send more than the budget and hold back their last bytes:
 // a body that would go past the budget is thrown away and answered 503 with
-// an error page; once both are done, a good client's
-// large request goes through.
+// an error page; once all are done, a good client's large request goes
+// through.
 void TestServerHostile::bodiesPastTheBudgetAreRefused()
 {
     ServerProcess server;
+    // 4 MiB in all, half a MiB per address.
     QVERIFY(start(server, {"--body-memory", "4"}));
-    const QByteArray hoard = postRequest(Wire::kCheckPath, QByteArray(3 * 1024 * 1024 + 2, 'A'));
+    const QByteArray hoard = postRequest(Wire::kCheckPath, QByteArray(500 * 1024, 'A'));
     std::vector<std::unique_ptr<QTcpSocket>> hoarders;
-    for (const char* from : {"127.0.0.3", "127.0.0.4"}) {
-        hoarders.push_back(connectFrom(from, server.port()));
+    for (int i = 3; i < 12; ++i) {
+        hoarders.push_back(
+            connectFrom(qPrintable(QStringLiteral("127.0.0.%1").arg(i)), server.port()));
         hoarders.back()->write(hoard.chopped(2));
     }
-    // Both bodies are with the server before either is finished.
+    // All bodies are with the server before any is finished.
     for (auto& hoarder : hoarders) {
         while (hoarder->bytesToWrite() > 0)
             QVERIFY(hoarder->waitForBytesWritten(10000));
@@ -308,7 +252,6 @@ void TestServerHostile::bodiesPastTheBudgetAreRefused()
         QVERIFY2(reply.body.contains("Error: "), reply.body.constData());
         statuses.append(reply.status);
     }
-    // Both may be refused when their last bytes cross the budget at once.
     QVERIFY(statuses.contains(503));
     QVERIFY(
         std::all_of(statuses.begin(), statuses.end(), [](int s) { return s == 200 || s == 503; }));
@@ -317,7 +260,7 @@ void TestServerHostile::bodiesPastTheBudgetAreRefused()
 
     // The bodies' memory comes back when their connections are done.
     const QByteArray big = Wire::createAccountBody("1980-06-15 12:00:00", kKey) +
-                           "&PAD=" + QByteArray(1536 * 1024, 'B');
+                           "&PAD=" + QByteArray(400 * 1024, 'B');
     RawReply reply;
     QVERIFY(QTest::qWaitFor(
         [&] {

@@ -1,9 +1,9 @@
 // SPDX-FileCopyrightText: 2026 The Selvane developers
 // SPDX-License-Identifier: MIT
 
+#include "syntheticjournal.h"
 #include "theory/periodscan.h"
 #include "theory/theory.h"
-#include "syntheticjournal.h"
 
 #include <QtTest>
 #include <cmath>
