@@ -376,19 +376,20 @@ void TestServerHttp::emptyConnectionsDoNotFloodTheLog()
     QVERIFY(logged(server, QStringLiteral("127.0.0.8 without a request")));
 }
 
-// A keep-alive client that has its answer and closes its side has done
-// nothing wrong: its connection goes without a line about a broken request.
+// A keep-alive client that closes its side right after its request has
+// done nothing wrong: it gets its answer, and its connection goes without a
+// line about a broken request.
 void TestServerHttp::answeredClientClosingIsNoFault()
 {
     ServerProcess server;
     QVERIFY(start(server));
     const std::unique_ptr<QTcpSocket> client = connectFrom("127.0.0.1", server.port());
     client->write(getRequest(Wire::kProductPagePath, "1.1"));
-    QCOMPARE(readReply(*client).status, 200);
+    QVERIFY(client->waitForBytesWritten(5000));
     ::shutdown(int(client->socketDescriptor()), SHUT_WR);
+    QCOMPARE(readReply(*client).status, 200);
     QVERIFY(closedWithin(*client, 10000));
     // A later request's line: whatever the watch had to say came before it.
-    QTest::qWait(100);
     QCOMPARE(sendRaw(server.port(), getRequest(Wire::kProductPagePath)).status, 200);
     QVERIFY(QTest::qWaitFor([&] { return server.log().count(QStringLiteral("product page")) >= 2; },
                             5000));
