@@ -5,6 +5,7 @@
 
 #include "base/apperror.h"
 #include "server/http/connectionwatch.h"
+#include "server/http/httpdaemoncallbacks.h"
 #include "server/http/notethrottle.h"
 #include "server/http/peerlimits.h"
 #include "server/http/requestheaders.h"
@@ -22,10 +23,16 @@
 #include <netinet/in.h>
 #include <optional>
 #include <sys/socket.h>
+#include <thread>
+#include <unordered_set>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using HttpRoom::addressOf;
+using HttpRoom::Clock;
+using HttpRoom::Peer;
+using HttpRoom::peerOf;
+using HttpRoom::Pending;
 
 // Bodies up to this many times the limit are read to their end and thrown away
 // before the refusal; past that the connection is closed.
@@ -34,53 +41,6 @@ constexpr std::size_t kDiscardFactor = 4;
 constexpr std::size_t kConnectionMemory = 32 * 1024;
 // One client address may hold this share of the body budget.
 constexpr std::size_t kAddressShare = 8;
-
-// What the daemon knows of one connection, from its accept to its close.
-struct Peer
-{
-    QHostAddress address;
-    QByteArray shown; // the address as the log and the limits name it
-    bool trusted = false;
-    // Over its address's connection limit: shut at once, never counted.
-    bool refused = false;
-    ConnectionWatch::Connection* watch = nullptr;
-    Clock::time_point requestStarted = Clock::now();
-    bool firstRequest = true;
-};
-
-// One request on its way in, then on its way out.
-struct Pending
-{
-    Pending(PeerLimits& limits, QByteArray address, bool exempt)
-        : limits(limits), address(std::move(address)), exempt(exempt)
-    {
-    }
-    ~Pending() { release(); }
-    void release()
-    {
-        if (reserved > 0)
-            limits.giveBody(address, exempt, reserved);
-        reserved = 0;
-    }
-
-    PeerLimits& limits;
-    const QByteArray address;
-    const bool exempt;
-    std::size_t reserved = 0; // bytes of body counted against the budgets
-    QByteArray body;
-    bool tooLarge = false;
-    bool overBudget = false;
-    std::size_t discarded = 0;
-    Clock::time_point started = Clock::now();
-    QHostAddress client;
-    // Once the handler has the request: its answer, and whether the connection
-    // waits for it suspended.
-    bool handed = false;
-    bool passedOnce = false;
-    std::mutex mutex;
-    std::optional<HttpResponse> response;
-    bool suspended = false;
-};
 
 MHD_Result queue(MHD_Connection* connection, const HttpResponse& response)
 {
@@ -95,20 +55,6 @@ MHD_Result queue(MHD_Connection* connection, const HttpResponse& response)
     return MHD_queue_response(connection, unsigned(response.status), r);
 }
 
-Peer* peerOf(MHD_Connection* connection)
-{
-    const MHD_ConnectionInfo* info =
-        MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
-    return info ? static_cast<Peer*>(info->socket_context) : nullptr;
-}
-
-QHostAddress addressOf(MHD_Connection* connection)
-{
-    const MHD_ConnectionInfo* info =
-        MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
-    return info && info->client_addr ? QHostAddress(info->client_addr) : QHostAddress();
-}
-
 // The path is compared as sent: the library's own unescaping would turn
 // "%00" into the end of the string.
 std::size_t keepEscapes(void*, MHD_Connection*, char* text)
@@ -118,227 +64,153 @@ std::size_t keepEscapes(void*, MHD_Connection*, char* text)
 
 } // namespace
 
-struct HttpDaemonCallbacks
+void HttpRoom::Pending::release()
 {
-    static MHD_Result respond(HttpDaemon& daemon, MHD_Connection* connection, const char* url,
-                              const char* method, const char* version, Pending& pending)
-    {
-        HttpRequest request;
-        request.method = RequestHeaders::exactMethod(method, url);
-        request.path = RequestHeaders::exactPath(url, version);
-        request.body = std::move(pending.body);
-        request.bodyTooLarge = pending.tooLarge;
-        request.bodyOverBudget = pending.overBudget;
-        request.started = pending.started;
-        request.client = pending.client;
-        pending.handed = true;
-        if (Peer* peer = peerOf(connection); peer && peer->watch)
-            daemon.m_watch->answering(peer->watch);
-        Pending* answerTo = &pending;
-        HttpResponder responder = [connection, answerTo](HttpResponse response) {
-            std::lock_guard lock(answerTo->mutex);
-            if (answerTo->response)
-                return;
-            answerTo->response = std::move(response);
-            if (answerTo->suspended) {
-                answerTo->suspended = false;
-                MHD_resume_connection(connection);
-            }
-        };
-        try {
-            daemon.m_handler(std::move(request), responder);
-        } catch (...) {
-            // Nothing may unwind into the C library.
-            responder({500, QByteArrayLiteral("internal error"), QByteArrayLiteral("text/plain")});
-        }
-        return answerOrWait(connection, pending);
-    }
+    if (reserved > 0)
+        limits.giveBody(address, exempt, reserved);
+    reserved = 0;
+}
 
-    // The answer when there is one; otherwise the connection rests until the
-    // responder resumes it, and the library calls onAccess again.
-    static MHD_Result answerOrWait(MHD_Connection* connection, Pending& pending)
-    {
-        std::lock_guard lock(pending.mutex);
-        if (pending.response)
-            return queue(connection, *pending.response);
-        // Suspended in the pass that read the request, the library would read
-        // once more on resume, and take a client that has closed its sending
-        // side meanwhile for gone: the answer would be dropped. One pass later
-        // it no longer reads, and the resume only writes.
-        if (!pending.passedOnce) {
-            pending.passedOnce = true;
-            return MHD_YES;
-        }
-        MHD_suspend_connection(connection);
-        pending.suspended = true;
-        return MHD_YES;
-    }
-
-    static MHD_Result receive(HttpDaemon& daemon, Pending& pending, const char* upload,
-                              std::size_t size)
-    {
-        const bool fits = std::size_t(pending.body.size()) + size <= daemon.m_bodyLimit;
-        bool keep = fits && !pending.tooLarge && !pending.overBudget;
-        if (keep) {
-            if (daemon.m_limits->takeBody(pending.address, pending.exempt, size)) {
-                pending.reserved += size;
-            } else {
-                pending.overBudget = true;
-                keep = false;
-            }
-        }
-        if (keep) {
-            pending.body.append(upload, qsizetype(size));
-            return MHD_YES;
-        }
-        pending.tooLarge = pending.tooLarge || !fits;
-        pending.discarded += std::size_t(pending.body.size()) + size;
-        pending.body = QByteArray();
-        pending.release();
-        return pending.discarded > kDiscardFactor * daemon.m_bodyLimit ? MHD_NO : MHD_YES;
-    }
-
-    // The header is in. A body declared past the limit is read and thrown
-    // away, so the client, done sending, finds its answer; one declared far
-    // past it is answered at once, and the library drops the rest and closes
-    // the connection, as it does after a body it cannot frame.
-    static MHD_Result begin(HttpDaemon& daemon, MHD_Connection* connection, const char* url,
-                            const char* method, const char* version, void** state)
-    {
-        Peer* peer = peerOf(connection);
-        const QHostAddress address = peer ? peer->address : addressOf(connection);
-        const bool trusted = peer && peer->trusted;
-        auto fresh = std::make_unique<Pending>(*daemon.m_limits,
-                                               peer ? peer->shown : QByteArray("?"), trusted);
-        if (peer)
-            fresh->started = peer->requestStarted;
-        fresh->client = trusted ? RequestHeaders::forwardedClient(connection, address) : address;
-        const char* length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND,
-                                                         MHD_HTTP_HEADER_CONTENT_LENGTH);
-        const unsigned long long declared = length ? std::strtoull(length, nullptr, 10) : 0;
-        fresh->tooLarge = declared > daemon.m_bodyLimit;
-        Pending& pending = *fresh;
-        *state = fresh.release(); // owned by the connection until onCompleted
-        const QString problem = RequestHeaders::framingProblem(connection, version);
-        if (!problem.isEmpty()) {
-            pending.handed = true;
-            if (peer && peer->watch)
-                daemon.m_watch->answering(peer->watch);
-            daemon.m_notes->note(pending.address, "http: refused with 400 from " + pending.address +
-                                                      ": a body that cannot be framed safely");
-            return queue(connection, {400, (QStringLiteral("Ошибка: ") + problem).toUtf8(),
-                                      QByteArrayLiteral("text/plain; charset=utf-8")});
-        }
-        if (declared > kDiscardFactor * daemon.m_bodyLimit)
-            return respond(daemon, connection, url, method, version, pending);
-        return MHD_YES;
-    }
-
-    static MHD_Result onAccess(void* cls, MHD_Connection* connection, const char* url,
-                               const char* method, const char* version, const char* upload,
-                               std::size_t* uploadSize, void** state)
-    {
-        HttpDaemon& daemon = *static_cast<HttpDaemon*>(cls);
-        auto* pending = static_cast<Pending*>(*state);
-        if (!pending)
-            return begin(daemon, connection, url, method, version, state);
-        if (pending->handed)
-            return answerOrWait(connection, *pending);
-        if (*uploadSize > 0) {
-            const MHD_Result result = receive(daemon, *pending, upload, *uploadSize);
-            *uploadSize = 0;
-            return result;
-        }
-        return respond(daemon, connection, url, method, version, *pending);
-    }
-
-    // The request line is in: a later request on the connection starts here.
-    static void* onRequestLine(void*, const char*, MHD_Connection* connection)
-    {
-        if (Peer* peer = peerOf(connection)) {
-            if (!peer->firstRequest)
-                peer->requestStarted = Clock::now();
-            peer->firstRequest = false;
-        }
-        return nullptr;
-    }
-
-    static void onCompleted(void* cls, MHD_Connection* connection, void** state,
-                            MHD_RequestTerminationCode)
-    {
-        std::unique_ptr<Pending> done(static_cast<Pending*>(*state));
-        *state = nullptr;
-        if (!done)
+MHD_Result HttpDaemonCallbacks::respond(HttpDaemon& daemon, MHD_Connection* connection,
+                                        const char* url, const char* method, const char* version,
+                                        Pending& pending)
+{
+    HttpRequest request;
+    request.method = RequestHeaders::exactMethod(method, url);
+    request.path = RequestHeaders::exactPath(url, version);
+    request.body = std::move(pending.body);
+    request.bodyTooLarge = pending.tooLarge;
+    request.bodyOverBudget = pending.overBudget;
+    request.started = pending.started;
+    request.client = pending.client;
+    pending.handed = true;
+    if (Peer* peer = peerOf(connection); peer && peer->watch)
+        daemon.m_watch->answering(peer->watch);
+    Pending* answerTo = &pending;
+    HttpResponder responder = [connection, answerTo](HttpResponse response) {
+        std::lock_guard lock(answerTo->mutex);
+        if (answerTo->response)
             return;
-        if (Peer* peer = peerOf(connection); peer && peer->watch)
-            static_cast<HttpDaemon*>(cls)->m_watch->answered(peer->watch);
-    }
-
-    static void onConnection(void* cls, MHD_Connection* connection, void** context,
-                             MHD_ConnectionNotificationCode code)
-    {
-        HttpDaemon& daemon = *static_cast<HttpDaemon*>(cls);
-        if (code == MHD_CONNECTION_NOTIFY_STARTED)
-            *context = opened(daemon, connection);
-        else if (*context)
-            closed(daemon, std::unique_ptr<Peer>(static_cast<Peer*>(*context)));
-        if (code != MHD_CONNECTION_NOTIFY_STARTED)
-            *context = nullptr;
-    }
-
-    static Peer* opened(HttpDaemon& daemon, MHD_Connection* connection)
-    {
-        const MHD_ConnectionInfo* info =
-            MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
-        if (!info)
-            return nullptr;
-        auto peer = std::make_unique<Peer>();
-        peer->address = addressOf(connection);
-        peer->shown =
-            peer->address.isNull() ? QByteArray("?") : peer->address.toString().toLatin1();
-        peer->trusted = std::any_of(
-            daemon.m_trusted.cbegin(), daemon.m_trusted.cend(), [&](const QHostAddress& trusted) {
-                return trusted.isEqual(peer->address, QHostAddress::TolerantConversion);
-            });
-        if (!peer->trusted && !daemon.m_limits->connect(peer->shown)) {
-            // The library closes the connection when it finds nothing to read.
-            peer->refused = true;
-            ::shutdown(info->connect_fd, SHUT_RDWR);
-            daemon.m_notes->note(peer->shown,
-                                 "refused: connection from " + peer->shown +
-                                     ": the address already holds the " +
-                                     QByteArray::number(daemon.m_limits->connectionsPerAddress()) +
-                                     " connections one address may have");
-            return peer.release();
+        answerTo->response = std::move(response);
+        if (answerTo->suspended) {
+            answerTo->suspended = false;
+            MHD_resume_connection(connection);
         }
-        peer->watch = daemon.m_watch->opened(info->connect_fd, peer->shown);
-        return peer.release();
+    };
+    try {
+        daemon.m_handler(std::move(request), responder);
+    } catch (...) {
+        // Nothing may unwind into the C library.
+        responder({500, QByteArrayLiteral("internal error"), QByteArrayLiteral("text/plain")});
     }
+    return answerOrWait(connection, pending);
+}
 
-    static void closed(HttpDaemon& daemon, std::unique_ptr<Peer> peer)
-    {
-        if (peer->watch)
-            daemon.m_watch->closed(peer->watch);
-        if (!peer->trusted && !peer->refused)
-            daemon.m_limits->disconnect(peer->shown);
+MHD_Result HttpDaemonCallbacks::answerOrWait(MHD_Connection* connection, Pending& pending)
+{
+    std::lock_guard lock(pending.mutex);
+    if (pending.response)
+        return queue(connection, *pending.response);
+    // Suspended in the pass that read the request, the library would read
+    // once more on resume, and take a client that has closed its sending
+    // side meanwhile for gone: the answer would be dropped. One pass later
+    // it no longer reads, and the resume only writes.
+    if (!pending.passedOnce) {
+        pending.passedOnce = true;
+        return MHD_YES;
     }
+    MHD_suspend_connection(connection);
+    pending.suspended = true;
+    return MHD_YES;
+}
 
-    // The library's own messages, among them the requests it refuses by itself
-    // (400, 413, 414, 431, 505), which never reach onAccess.
-    static void onLibraryMessage(void* cls, const char* format, va_list arguments)
-    {
-        char text[512];
-        std::vsnprintf(text, sizeof text, format, arguments);
-        QByteArray message(text);
-        // Its refusals carry their status and a whole error page: the status will do.
-        static const QByteArray kStatus = "HTTP response code is ";
-        const qsizetype at = message.indexOf(kStatus);
-        if (at >= 0)
-            message =
-                "refused with " + message.mid(at + kStatus.size(), 3) + " by the HTTP library";
-        static_cast<HttpDaemon*>(cls)->m_notes->note(QByteArray(), "http: " + message.trimmed());
+MHD_Result HttpDaemonCallbacks::receive(HttpDaemon& daemon, Pending& pending, const char* upload,
+                                        std::size_t size)
+{
+    const bool fits = std::size_t(pending.body.size()) + size <= daemon.m_bodyLimit;
+    bool keep = fits && !pending.tooLarge && !pending.overBudget;
+    if (keep) {
+        if (daemon.m_limits->takeBody(pending.address, pending.exempt, size)) {
+            pending.reserved += size;
+        } else {
+            pending.overBudget = true;
+            keep = false;
+        }
     }
-};
+    if (keep) {
+        pending.body.append(upload, qsizetype(size));
+        return MHD_YES;
+    }
+    pending.tooLarge = pending.tooLarge || !fits;
+    pending.discarded += std::size_t(pending.body.size()) + size;
+    pending.body = QByteArray();
+    pending.release();
+    return pending.discarded > kDiscardFactor * daemon.m_bodyLimit ? MHD_NO : MHD_YES;
+}
+
+MHD_Result HttpDaemonCallbacks::begin(HttpDaemon& daemon, MHD_Connection* connection,
+                                      const char* url, const char* method, const char* version,
+                                      void** state)
+{
+    Peer* peer = peerOf(connection);
+    if (peer)
+        peer->inHeader = false;
+    const QHostAddress address = peer ? peer->address : addressOf(connection);
+    const bool trusted = peer && peer->trusted;
+    auto fresh =
+        std::make_unique<Pending>(*daemon.m_limits, peer ? peer->shown : QByteArray("?"), trusted);
+    if (peer)
+        fresh->started = peer->requestStarted;
+    fresh->client = trusted ? RequestHeaders::forwardedClient(connection, address) : address;
+    const char* length =
+        MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
+    const unsigned long long declared = length ? std::strtoull(length, nullptr, 10) : 0;
+    fresh->tooLarge = declared > daemon.m_bodyLimit;
+    Pending& pending = *fresh;
+    *state = fresh.release(); // owned by the connection until onCompleted
+    const QString problem = RequestHeaders::framingProblem(connection, version);
+    if (!problem.isEmpty()) {
+        pending.handed = true;
+        if (peer && peer->watch)
+            daemon.m_watch->answering(peer->watch);
+        daemon.m_notes->note(pending.address, "http: refused with 400 from " + pending.address +
+                                                  ": a body that cannot be framed safely");
+        return queue(connection, {400, (QStringLiteral("Ошибка: ") + problem).toUtf8(),
+                                  QByteArrayLiteral("text/plain; charset=utf-8")});
+    }
+    if (declared > kDiscardFactor * daemon.m_bodyLimit)
+        return respond(daemon, connection, url, method, version, pending);
+    return MHD_YES;
+}
+
+MHD_Result HttpDaemonCallbacks::onAccess(void* cls, MHD_Connection* connection, const char* url,
+                                         const char* method, const char* version,
+                                         const char* upload, std::size_t* uploadSize, void** state)
+{
+    HttpDaemon& daemon = *static_cast<HttpDaemon*>(cls);
+    auto* pending = static_cast<Pending*>(*state);
+    if (!pending)
+        return begin(daemon, connection, url, method, version, state);
+    if (pending->handed)
+        return answerOrWait(connection, *pending);
+    if (*uploadSize > 0) {
+        const MHD_Result result = receive(daemon, *pending, upload, *uploadSize);
+        *uploadSize = 0;
+        return result;
+    }
+    return respond(daemon, connection, url, method, version, *pending);
+}
+
+void HttpDaemonCallbacks::onCompleted(void* cls, MHD_Connection* connection, void** state,
+                                      MHD_RequestTerminationCode)
+{
+    std::unique_ptr<Pending> done(static_cast<Pending*>(*state));
+    *state = nullptr;
+    if (!done)
+        return;
+    if (Peer* peer = peerOf(connection); peer && peer->watch)
+        static_cast<HttpDaemon*>(cls)->m_watch->answered(peer->watch);
+}
 
 HttpDaemon::HttpDaemon(const HttpDaemonSettings& settings, HttpHandler handler, HttpLog log)
     : m_handler(std::move(handler)), m_log(std::move(log)), m_bodyLimit(settings.bodyLimit),
@@ -347,7 +219,8 @@ HttpDaemon::HttpDaemon(const HttpDaemonSettings& settings, HttpHandler handler, 
       m_limits(std::make_unique<PeerLimits>(settings.connectionsPerAddress, settings.bodyBudget,
                                             settings.bodyBudget / kAddressShare)),
       m_watch(std::make_unique<ConnectionWatch>(
-          std::chrono::seconds(settings.requestDeadlineSeconds), *m_notes))
+          std::chrono::seconds(settings.requestDeadlineSeconds), *m_notes)),
+      m_peers(std::make_unique<Peers>())
 {
     sockaddr_storage address{};
     unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_USE_ERROR_LOG |

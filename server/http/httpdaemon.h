@@ -99,5 +99,7 @@ private:
     std::unique_ptr<NoteThrottle> m_notes;
     std::unique_ptr<PeerLimits> m_limits;
     std::unique_ptr<ConnectionWatch> m_watch;
+    struct Peers;
+    std::unique_ptr<Peers> m_peers;
     MHD_Daemon* m_daemon = nullptr;
 };

@@ -85,4 +85,16 @@ QHostAddress forwardedClient(MHD_Connection* connection, const QHostAddress& pee
     return client;
 }
 
+QByteArray badLengthAnswer(bool tooLarge)
+{
+    const QByteArray text =
+        (tooLarge ? QStringLiteral("Ошибка: длина в заголовке Content-Length больше, чем сервер "
+                                   "принимает.")
+                  : QStringLiteral("Ошибка: в заголовке Content-Length не число."))
+            .toUtf8();
+    return QByteArray(tooLarge ? "HTTP/1.1 413 Content Too Large" : "HTTP/1.1 400 Bad Request") +
+           "\r\nConnection: close\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " +
+           QByteArray::number(text.size()) + "\r\n\r\n" + text;
+}
+
 } // namespace RequestHeaders

@@ -29,4 +29,8 @@ QString framingProblem(MHD_Connection* connection, const char* version);
 // there is none or it is no address.
 QHostAddress forwardedClient(MHD_Connection* connection, const QHostAddress& peer);
 
+// A whole answer to a Content-Length that is no number (400) or past any
+// (413), closing the connection.
+QByteArray badLengthAnswer(bool tooLarge);
+
 } // namespace RequestHeaders

@@ -231,8 +231,8 @@ void TestServerHttp::pathMustEqualTheScript()
     QCOMPARE(accounts(server), QStringList{kKey});
 }
 
-// A request whose body could be read two ways is refused with 400 before
-// anything is done with it.
+// A request whose body could be read two ways, or whose length is no
+// number, is refused before anything is done with it, with one whole answer.
 void TestServerHttp::bodiesThatCannotBeFramedAreRefused_data()
 {
     const QByteArray body = Wire::deleteAccountBody(kKey);
@@ -241,28 +241,36 @@ void TestServerHttp::bodiesThatCannotBeFramedAreRefused_data()
     const QByteArray chunked =
         QByteArray::number(body.size(), 16) + "\r\n" + body + "\r\n0\r\n\r\n";
     QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<int>("status");
     QTest::newRow("two different lengths")
-        << head + "1.1\r\nHost: x\r\n" + length + "Content-Length: 3\r\n\r\n" + body;
+        << head + "1.1\r\nHost: x\r\n" + length + "Content-Length: 3\r\n\r\n" + body << 400;
+    QTest::newRow("a length that is no number")
+        << head + "1.0\r\nContent-Length: 1x\r\n\r\n" + body << 400;
+    QTest::newRow("a length past any number")
+        << head + "1.0\r\nContent-Length: 99999999999999999999999\r\n\r\n" + body << 413;
     QTest::newRow("chunked on HTTP/1.0")
-        << head + "1.0\r\nTransfer-Encoding: chunked\r\n\r\n" + chunked;
+        << head + "1.0\r\nTransfer-Encoding: chunked\r\n\r\n" + chunked << 400;
     QTest::newRow("chunked and then gzip")
-        << head + "1.1\r\nHost: x\r\nTransfer-Encoding: chunked, gzip\r\n\r\n" + chunked;
+        << head + "1.1\r\nHost: x\r\nTransfer-Encoding: chunked, gzip\r\n\r\n" + chunked << 400;
     QTest::newRow("a second Transfer-Encoding")
         << head +
                "1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\nTransfer-Encoding: gzip\r\n\r\n" +
-               chunked;
+               chunked
+        << 400;
     QTest::newRow("chunked beside a length")
-        << head + "1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n" + length + "\r\n" + chunked;
+        << head + "1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n" + length + "\r\n" + chunked
+        << 400;
 }
 
 void TestServerHttp::bodiesThatCannotBeFramedAreRefused()
 {
     QFETCH(QByteArray, request);
+    QFETCH(int, status);
     ServerProcess server;
     QVERIFY(start(server));
     QVERIFY(created(sendRaw(server.port(), postRequest(Wire::kAccountPath, createBody()))));
     const RawReply reply = sendRaw(server.port(), request);
-    QCOMPARE(reply.status, 400);
+    QCOMPARE(reply.status, status);
     QVERIFY2(QString::fromUtf8(reply.body).startsWith(QStringLiteral("Ошибка: ")),
              reply.body.constData());
     QCOMPARE(accounts(server), QStringList{kKey});
