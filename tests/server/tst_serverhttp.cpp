@@ -176,20 +176,19 @@ void TestServerHttp::formsAreBoundedBeforeSplitting_data()
 {
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QString>("reason");
-    QByteArray emptyFields;
-    for (int i = 0; i < 300000; ++i)
-        emptyFields += "a=&";
-    QTest::newRow("300,000 empty fields")
-        << emptyFields + createBody() << QStringLiteral("В запросе больше 16 полей");
+    QTest::newRow("300,000 empty fields") << QByteArray("a=&").repeated(300000) + createBody()
+                                          << QStringLiteral("В запросе больше 16 полей");
     QTest::newRow("a name of 100 bytes")
         << QByteArray(100, 'n') + "=1&" + createBody() << QStringLiteral("Имя поля");
-    QStringList days;
-    for (int i = 0; i < 100000; ++i)
-        days.append(DayText::format(QDate(1900, 1, 1).addDays(i)) + QStringLiteral(";50"));
-    days.first() += QLatin1Char(';');
+    // Newest first, as the program writes it: "day;level;#day;level#...".
+    QString journal;
+    journal.reserve(100000 * 14);
+    for (int i = 100000 - 1; i >= 0; --i)
+        journal += QDate(1900, 1, 1).addDays(i).toString(Qt::ISODate) +
+                   (i == 100000 - 1 ? QStringLiteral(";50;#") : QStringLiteral(";50#"));
+    journal.chop(1);
     QTest::newRow("a journal of 100,000 days")
-        << Wire::journalBody(kKey, days.join(QLatin1Char('#')))
-        << QStringLiteral("В журнале 100000 дней");
+        << Wire::journalBody(kKey, journal) << QStringLiteral("В журнале 100000 дней");
 }
 
 void TestServerHttp::formsAreBoundedBeforeSplitting()
