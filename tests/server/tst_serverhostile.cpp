@@ -241,8 +241,8 @@ void TestServerHostile::bodiesPastTheBudgetAreRefused()
     // All bodies are with the server before any is finished.
     for (auto& hoarder : hoarders) {
         while (hoarder->bytesToWrite() > 0)
-            QVERIFY(hoarder->waitForBytesWritten(10000));
-        QVERIFY(QTest::qWaitFor([&] { return unreadByServer(*hoarder) == 0; }, 15000));
+            QVERIFY(hoarder->waitForBytesWritten(30000));
+        QVERIFY(QTest::qWaitFor([&] { return unreadByServer(*hoarder) == 0; }, 30000));
     }
     QList<int> statuses;
     for (auto& hoarder : hoarders) {

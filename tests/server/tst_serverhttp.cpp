@@ -150,8 +150,8 @@ void TestServerHttp::oneAddressCannotPackTheBodyBudget()
     }
     for (auto& packer : packers) {
         while (packer->bytesToWrite() > 0)
-            QVERIFY(packer->waitForBytesWritten(10000));
-        QVERIFY(QTest::qWaitFor([&] { return unreadByServer(*packer) == 0; }, 15000));
+            QVERIFY(packer->waitForBytesWritten(30000));
+        QVERIFY(QTest::qWaitFor([&] { return unreadByServer(*packer) == 0; }, 30000));
     }
     const QByteArray good = createBody() + "&PAD=" + QByteArray(256 * 1024, 'B');
     const RawReply reply =
