@@ -2,8 +2,9 @@
 // SPDX-License-Identifier: MIT
 
 // The server on a shared PostgreSQL: connection strings it cannot use, a
-// database that is down at start, goes away later or freezes, and two
-// instances behind HAProxy with one of them stopped in the middle of a burst.
+// database that is down at start, goes away later or freezes, a journal the
+// database has rendered in its own way, and two instances behind HAProxy
+// with one of them stopped in the middle of a burst.
 #include "base/daytext.h"
 #include "haproxy.h"
 #include "postgrescluster.h"
@@ -297,6 +298,28 @@ private slots:
             return answer && !answer->isError;
         };
         QVERIFY2(QTest::qWaitFor(checkedAgain, 15000), qPrintable(server.log()));
+    }
+
+    // PostgreSQL's jsonb renders the journal in its own way (spaces, its
+    // own key order); the account still reads as it was.
+    void journalRenderedByTheDatabaseReads()
+    {
+        const QString name = QStringLiteral("rendered");
+        ServerProcess server(m_cluster.createDatabase(name));
+        QVERIFY2(server.start(), qPrintable(server.errorText()));
+        QVERIFY(created(server.port(), 0));
+        const auto checked =
+            post(server.port(), Wire::kCheckPath, Wire::journalBody(keyOf(0), journalOf(5)));
+        QVERIFY2(checked && !checked->isError, qPrintable(server.log()));
+        const auto before = createOrRead(server.port(), 0);
+        QVERIFY(before && before->text.startsWith(QStringLiteral("Exist")));
+        m_cluster.rows(name, QStringLiteral("UPDATE account SET journal = journal::jsonb::text"));
+        QCOMPARE(m_cluster.scalar(name, QStringLiteral("SELECT position(': ' IN journal) > 0 "
+                                                       "FROM account")),
+                 QStringLiteral("t"));
+        const auto after = createOrRead(server.port(), 0);
+        QVERIFY2(after && !after->isError, qPrintable(server.log()));
+        QCOMPARE(after->text, before->text);
     }
 
     // Clients check their journals round after round through HAProxy while
