@@ -4,6 +4,7 @@
 #include "server/accounts/sqlite/mappedfilefault.h"
 
 #include <QFile>
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <unistd.h>
@@ -36,9 +37,7 @@ void reportAndExit(const QString& databasePath)
         "again once the files beside the database can be written\n";
     g_length = std::min(std::size_t(message.size()), sizeof g_message);
     std::memcpy(g_message, message.constData(), g_length);
-    struct sigaction action
-    {
-    };
+    struct sigaction action = {};
     action.sa_handler = onBusError;
     sigemptyset(&action.sa_mask);
     ::sigaction(SIGBUS, &action, nullptr);

@@ -75,6 +75,14 @@ int millisecondsUntil(Clock::time_point deadline)
 
 } // namespace
 
+std::optional<SqliteAccountStore::FileIdentity> SqliteAccountStore::identityOf(const QString& path)
+{
+    struct stat file = {};
+    if (::stat(QFile::encodeName(path).constData(), &file) != 0)
+        return std::nullopt;
+    return FileIdentity{file.st_dev, file.st_ino};
+}
+
 SqliteAccountStore::SqliteAccountStore(const QString& path, std::timed_mutex* writeGate,
                                        SqliteCheckpointer* checkpointer)
     : m_path(path), m_writeGate(writeGate), m_checkpointer(checkpointer)
@@ -90,13 +98,11 @@ void SqliteAccountStore::open(int extraFlags, Clock::time_point deadline)
     if (!m_db.open(m_path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | extraFlags))
         throw AppError(
             QStringLiteral("cannot open database %1: %2").arg(m_path, m_db.errorMessage()));
-    struct stat file
-    {
-    };
-    if (::stat(QFile::encodeName(m_path).constData(), &file) != 0)
+    const std::optional<FileIdentity> identity = identityOf(m_path);
+    if (!identity)
         throw AppError(
             QStringLiteral("cannot open database %1: it vanished as it was opened").arg(m_path));
-    m_identity = {file.st_dev, file.st_ino};
+    m_identity = *identity;
     m_db.setBusyTimeout(millisecondsUntil(deadline));
     execute("PRAGMA journal_mode=WAL");
     execute("PRAGMA synchronous=NORMAL");
@@ -154,11 +160,8 @@ std::unique_lock<std::timed_mutex> SqliteAccountStore::writeTurn()
 // lives.
 void SqliteAccountStore::checkFileBeforeWrite(Clock::time_point deadline)
 {
-    struct stat file
-    {
-    };
-    if (::stat(QFile::encodeName(m_path).constData(), &file) != 0 ||
-        file.st_dev != m_identity.device || file.st_ino != m_identity.inode)
+    const std::optional<FileIdentity> identity = identityOf(m_path);
+    if (!identity || identity->device != m_identity.device || identity->inode != m_identity.inode)
         throw AppError(QStringLiteral("the database file %1 has been removed or replaced "
                                       "while the server ran: nothing can be stored until it "
                                       "is back and the server is restarted")

@@ -54,6 +54,7 @@ private:
 
     using Deadline = std::chrono::steady_clock::time_point;
 
+    static std::optional<FileIdentity> identityOf(const QString& path);
     void open(int extraFlags, Deadline deadline);
     void ready(Deadline deadline);
     std::unique_lock<std::timed_mutex> writeTurn();

@@ -26,9 +26,7 @@ constexpr int kEmptyingWaitMs = 200;
 
 qint64 fileSize(const QString& path)
 {
-    struct stat file
-    {
-    };
+    struct stat file = {};
     return ::stat(QFile::encodeName(path).constData(), &file) == 0 ? qint64(file.st_size) : 0;
 }
 
