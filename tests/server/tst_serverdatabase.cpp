@@ -215,7 +215,9 @@ private slots:
                                QStringLiteral("--check-threads"), QStringLiteral("1")}));
         {
             Unwritable unwritable(server.databasePath());
-            QVERIFY2(unwritable.isActive(), "the database file could not be made read-only");
+            if (!unwritable.isActive())
+                QSKIP("root can make the file unwritable only on a file system with the "
+                      "immutable flag");
             QVERIFY2(isDatabaseErrorPage(create(server.port(), 0)), qPrintable(server.log()));
         }
         QVERIFY2(succeeded(create(server.port(), 0)), qPrintable(server.log()));
