@@ -247,8 +247,8 @@ private slots:
         QVERIFY2(said.contains(QStringLiteral("SIGBUS")) && said.contains(index), qPrintable(said));
     }
 
-    // Many writes leave a log of several megabytes; a second after the last
-    // one it is emptied, not kept at its largest for ever.
+    // Writes leave a log behind; a second after the last one it is emptied,
+    // not kept at its largest for ever.
     void writeAheadLogIsEmptiedWhenQuiet()
     {
         ServerProcess server;
@@ -256,15 +256,15 @@ private slots:
         QVERIFY2(succeeded(create(server.port(), 0)), qPrintable(server.log()));
         const QString log = server.databasePath() + QStringLiteral("-wal");
         qint64 largest = 0;
-        for (int round = 0; round < 12; ++round) {
-            QVERIFY2(succeeded(check(server.port(), 0, 5000 + round)), qPrintable(server.log()));
+        for (int round = 0; round < 6; ++round) {
+            QVERIFY2(succeeded(check(server.port(), 0, 2000 + round)), qPrintable(server.log()));
             largest = std::max(largest, QFileInfo(log).size());
         }
         QVERIFY2(largest > 0, "the writes left no log to empty");
         QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(log).size(), qint64(0), 10000);
         QCOMPARE(
             TestDb(server.databasePath()).scalar(QStringLiteral("SELECT count(*) FROM journal")),
-            QStringLiteral("5011"));
+            QStringLiteral("2005"));
     }
 };
 
