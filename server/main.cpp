@@ -7,6 +7,7 @@
 #include "server/http/httpdaemon.h"
 #include "server/accounts/postgres/pgaccountstore.h"
 #include "server/serveroptions.h"
+#include "server/accounts/sqlite/mappedfilefault.h"
 #include "server/accounts/sqlite/sqliteaccountstore.h"
 #include "server/accounts/sqlite/sqlitecheckpointer.h"
 #include "server/accounts/storeperthread.h"
@@ -54,7 +55,7 @@ std::unique_ptr<StorePerThread> postgresStores(const QString& database)
 
 int serve(const ServerOptions& options)
 {
-    std::optional<std::mutex> writeGate;
+    std::optional<std::timed_mutex> writeGate;
     std::optional<SqliteCheckpointer> checkpointer;
     std::unique_ptr<StorePerThread> stores;
     if (DatabaseAddress::isPostgres(options.database)) {
@@ -65,6 +66,7 @@ int serve(const ServerOptions& options)
         // Opening once here reports an unusable file before anyone connects.
         SqliteAccountStore(options.database);
         const QString database = options.database;
+        MappedFileFault::reportAndExit(database);
         writeGate.emplace();
         checkpointer.emplace(database);
         stores = std::make_unique<StorePerThread>([database, &writeGate, &checkpointer] {

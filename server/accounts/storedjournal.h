@@ -18,8 +18,10 @@ namespace StoredJournal {
 
 // Sorts the days; the caller has already refused a day given twice.
 QByteArray encode(QList<Wire::DayLevel> journal);
-// The days of a stored value; throws AppError when it is not one that
-// encode() writes (damaged or edited by hand).
+// The days of a stored value, oldest first, as encode() writes it or as a
+// database or a hand re-renders the same JSON (spaces, another key order,
+// 90.0 for 90); throws AppError when it is not a JSON object of days to
+// whole levels 0 to 100, each day once.
 QList<Wire::DayLevel> decode(QByteArrayView stored);
 
 } // namespace StoredJournal

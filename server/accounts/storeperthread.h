@@ -4,6 +4,7 @@
 #pragma once
 
 #include "server/accounts/accountstore.h"
+#include "server/accounts/watchedstore.h"
 
 #include <functional>
 #include <memory>
@@ -13,7 +14,7 @@
 
 // One store per worker thread, opened on the thread's first request: SQLite
 // connections are never shared, and no request waits for another thread's
-// connection.
+// connection. The stores share what they learn of the database's health.
 class StorePerThread
 {
 public:
@@ -30,13 +31,14 @@ public:
                 return *found->second;
         }
         // Opening may take a while (schema, busy database): not under the lock.
-        std::unique_ptr<AccountStore> store = m_factory();
+        auto store = std::make_unique<WatchedStore>(m_factory(), m_watch);
         std::lock_guard lock(m_mutex);
         return *m_stores.emplace(me, std::move(store)).first->second;
     }
 
 private:
     Factory m_factory;
+    std::shared_ptr<DatabaseWatch> m_watch = std::make_shared<DatabaseWatch>();
     std::mutex m_mutex;
     std::unordered_map<std::thread::id, std::unique_ptr<AccountStore>> m_stores;
 };

@@ -288,7 +288,7 @@ private slots:
     {
         if (onPostgres())
             QSKIP("SQLite files only");
-        std::mutex gate;
+        std::timed_mutex gate;
         SqliteAccountStore{m_path}; // creates the file, as the server does first
         SqliteCheckpointer checkpointer(m_path);
         SqliteAccountStore store(m_path, &gate, &checkpointer);

@@ -2,8 +2,9 @@
 // SPDX-License-Identifier: MIT
 
 // The server on a shared PostgreSQL: connection strings it cannot use, a
-// database that is down at start or goes away later, and two instances
-// behind HAProxy with one of them stopped in the middle of a burst.
+// database that is down at start, goes away later or freezes, a journal the
+// database has rendered in its own way, and two instances behind HAProxy
+// with one of them stopped in the middle of a burst.
 #include "base/daytext.h"
 #include "haproxy.h"
 #include "postgrescluster.h"
@@ -14,6 +15,7 @@
 #include <QtTest>
 #include <array>
 #include <atomic>
+#include <csignal>
 #include <thread>
 #include <vector>
 
@@ -41,13 +43,62 @@ std::optional<Wire::Answer> post(quint16 port, const char* path, const QByteArra
     return answerOf(sendRaw(port, postRequest(path, body)));
 }
 
+std::optional<Wire::Answer> createOrRead(quint16 port, int account)
+{
+    return post(port, Wire::kAccountPath,
+                Wire::createAccountBody(Wire::birthdayText(kBirthday), keyOf(account)));
+}
+
 bool created(quint16 port, int account)
 {
-    const auto answer =
-        post(port, Wire::kAccountPath,
-             Wire::createAccountBody(Wire::birthdayText(kBirthday), keyOf(account)));
+    const auto answer = createOrRead(port, account);
     return answer && !answer->isError;
 }
+
+bool isDatabaseErrorPage(const std::optional<Wire::Answer>& answer)
+{
+    return answer && answer->isError && answer->text.contains(QStringLiteral("базе данных"));
+}
+
+// Every account of the crowd checks the journal of the round, all at once.
+constexpr int kCrowd = 6;
+std::array<std::optional<Wire::Answer>, kCrowd> checksAtOnce(quint16 port, int round)
+{
+    std::array<std::optional<Wire::Answer>, kCrowd> answers;
+    std::vector<std::thread> clients;
+    for (int account = 0; account < kCrowd; ++account)
+        clients.emplace_back([&answers, port, account, round] {
+            answers[account] =
+                post(port, Wire::kCheckPath, Wire::journalBody(keyOf(account), journalOf(round)));
+        });
+    for (std::thread& client : clients)
+        client.join();
+    return answers;
+}
+
+// Thaws the cluster however the test ends, so that it can be stopped.
+class Frozen
+{
+public:
+    explicit Frozen(PostgresCluster& cluster) : m_cluster(cluster)
+    {
+        m_frozen = m_cluster.signalAll(SIGSTOP);
+    }
+    ~Frozen() { thaw(); }
+    Frozen(const Frozen&) = delete;
+    Frozen& operator=(const Frozen&) = delete;
+
+    bool isFrozen() const { return m_frozen; }
+    void thaw()
+    {
+        if (std::exchange(m_frozen, false))
+            m_cluster.signalAll(SIGCONT);
+    }
+
+private:
+    PostgresCluster& m_cluster;
+    bool m_frozen = false;
+};
 
 // One client per account, each checking its journal one day longer each
 // round until finish(); finish() (or the end of the object, when a check of
@@ -81,9 +132,12 @@ public:
             if (client.joinable())
                 client.join();
     }
-    std::vector<int> answered() const
+    std::array<int, kClients> answered() const
     {
-        return std::vector<int>(m_answered.begin(), m_answered.end());
+        std::array<int, kClients> counts{};
+        for (int client = 0; client < kClients; ++client)
+            counts[client] = m_answered[client];
+        return counts;
     }
     int failed() const { return m_failed; }
     // The round of the account's last check; read once finished.
@@ -194,6 +248,80 @@ private slots:
                  QStringLiteral("2"));
     }
 
+    // The database freezes with the server's connections open: every client
+    // gets the error page within the server's bound (well inside the
+    // fixture's wait) instead of hanging with it, though there are three
+    // times as many clients as threads to wait. The checks the frozen
+    // database had received run once it thaws, and change nothing, since
+    // their clients were told they failed.
+    void frozenDatabaseAnswersTheErrorPage()
+    {
+        const QString name = QStringLiteral("frozen");
+        const QString database = m_cluster.createDatabase(name);
+        ServerProcess server(database);
+        QVERIFY2(server.start({QStringLiteral("--check-threads"), QStringLiteral("2")}),
+                 qPrintable(server.errorText()));
+        for (int account = 0; account < kCrowd; ++account)
+            QVERIFY2(created(server.port(), account), qPrintable(server.log()));
+        // At once, so that both check threads hold a connection.
+        for (const std::optional<Wire::Answer>& answer : checksAtOnce(server.port(), 0))
+            QVERIFY2(answer && !answer->isError, qPrintable(server.log()));
+        const QString backends = QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE "
+                                                "datname = '%1' AND application_name = "
+                                                "'selvane-server'")
+                                     .arg(name);
+        const int connected = m_cluster.scalar(name, backends).toInt();
+        const QString journals =
+            QStringLiteral("SELECT uid, count(*) FROM journal GROUP BY uid ORDER BY uid");
+        const QStringList stored = m_cluster.rows(name, journals);
+
+        Frozen frozen(m_cluster);
+        QVERIFY(frozen.isFrozen());
+        const auto answers = checksAtOnce(server.port(), 1);
+        frozen.thaw();
+        for (const std::optional<Wire::Answer>& answer : answers)
+            QVERIFY2(isDatabaseErrorPage(answer), qPrintable(server.log()));
+
+        // A connection the server gave up on ends once its backend has run
+        // what it had been sent; then everything sent meanwhile has run.
+        QTRY_COMPARE_WITH_TIMEOUT(server.log().count(QStringLiteral("main.php 200")), 2 * kCrowd,
+                                  15000);
+        const int abandoned = int(server.log().count(QStringLiteral("did not answer")));
+        QVERIFY2(abandoned > 0, qPrintable(server.log()));
+        QTRY_COMPARE_WITH_TIMEOUT(m_cluster.scalar(name, backends).toInt(), connected - abandoned,
+                                  15000);
+        QCOMPARE(m_cluster.rows(name, journals), stored);
+        // The server tries the database again a moment after it failed.
+        const auto checkedAgain = [&server] {
+            const auto answer =
+                post(server.port(), Wire::kCheckPath, Wire::journalBody(keyOf(0), journalOf(2)));
+            return answer && !answer->isError;
+        };
+        QVERIFY2(QTest::qWaitFor(checkedAgain, 15000), qPrintable(server.log()));
+    }
+
+    // PostgreSQL's jsonb renders the journal in its own way (spaces, its
+    // own key order); the account still reads as it was.
+    void journalRenderedByTheDatabaseReads()
+    {
+        const QString name = QStringLiteral("rendered");
+        ServerProcess server(m_cluster.createDatabase(name));
+        QVERIFY2(server.start(), qPrintable(server.errorText()));
+        QVERIFY(created(server.port(), 0));
+        const auto checked =
+            post(server.port(), Wire::kCheckPath, Wire::journalBody(keyOf(0), journalOf(5)));
+        QVERIFY2(checked && !checked->isError, qPrintable(server.log()));
+        const auto before = createOrRead(server.port(), 0);
+        QVERIFY(before && before->text.startsWith(QStringLiteral("Exist")));
+        m_cluster.rows(name, QStringLiteral("UPDATE account SET journal = journal::jsonb::text"));
+        QCOMPARE(m_cluster.scalar(name, QStringLiteral("SELECT position(': ' IN journal) > 0 "
+                                                       "FROM account")),
+                 QStringLiteral("t"));
+        const auto after = createOrRead(server.port(), 0);
+        QVERIFY2(after && !after->isError, qPrintable(server.log()));
+        QCOMPARE(after->text, before->text);
+    }
+
     // Clients check their journals round after round through HAProxy while
     // one instance is stopped: every request is answered, and each account
     // keeps whole the journal of its last check. The steps wait for what they
@@ -222,14 +350,15 @@ private slots:
         const QByteArray down = QStringLiteral("/s%1 is DOWN").arg(first.port()).toLatin1();
         QVERIFY2(QTest::qWaitFor([&] { return proxy.output().contains(down); }, 60000),
                  proxy.output().constData());
-        const std::vector<int> atDown = burst.answered();
-        const auto everyClientAnsweredSince = [&burst](const std::vector<int>& before) {
-            const std::vector<int> now = burst.answered();
-            for (std::size_t client = 0; client < now.size(); ++client)
-                if (now[client] <= before[client])
-                    return false;
-            return true;
-        };
+        const auto atDown = burst.answered();
+        const auto everyClientAnsweredSince =
+            [&burst](const std::array<int, Burst::kClients>& before) {
+                const auto now = burst.answered();
+                for (std::size_t client = 0; client < now.size(); ++client)
+                    if (now[client] <= before[client])
+                        return false;
+                return true;
+            };
         QVERIFY2(QTest::qWaitFor([&] { return everyClientAnsweredSince(atDown); }, 60000),
                  qPrintable(QStringLiteral("%1 failed\n").arg(burst.failed()) + second.log()));
         burst.finish();

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTest>
+#include <csignal>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -102,6 +103,30 @@ bool PostgresCluster::stop()
     return run(programFolder() + QStringLiteral("/pg_ctl"),
                {QStringLiteral("-D"), m_data, QStringLiteral("-m"), QStringLiteral("fast"),
                 QStringLiteral("-w"), QStringLiteral("stop")});
+}
+
+bool PostgresCluster::signalAll(int signal)
+{
+    QFile pidFile(m_data + QStringLiteral("/postmaster.pid"));
+    if (!m_running || !pidFile.open(QIODevice::ReadOnly))
+        return false;
+    const pid_t postmaster = pid_t(pidFile.readLine().trimmed().toLong());
+    if (postmaster <= 0 || ::kill(postmaster, signal) != 0)
+        return false;
+    // Its children: the fourth field of /proc/PID/stat, after the name in
+    // brackets, is the parent.
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool isPid = false;
+        const pid_t pid = pid_t(entry.toLong(&isPid));
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!isPid || !stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.value(1).toLong() == postmaster)
+            ::kill(pid, signal);
+    }
+    return true;
 }
 
 QString PostgresCluster::uri(const QString& database) const

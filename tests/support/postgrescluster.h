@@ -35,6 +35,10 @@ public:
     bool start();
     // A fast stop: open connections are cut, as when the database goes away.
     bool stop();
+    // Sends the signal to the server and every process it started: SIGSTOP
+    // freezes the database as a hung machine would (connections still open,
+    // nothing answered), SIGCONT thaws it. False when it is not running.
+    bool signalAll(int signal);
     quint16 port() const { return m_port; }
     QString error() const { return m_error; }
 

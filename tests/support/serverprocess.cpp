@@ -79,6 +79,16 @@ void ServerProcess::stop()
     }
 }
 
+bool ServerProcess::endsWithin(int ms)
+{
+    return m_process.state() == QProcess::NotRunning || m_process.waitForFinished(ms);
+}
+
+int ServerProcess::exitStatus() const
+{
+    return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+}
+
 QString ServerProcess::address() const
 {
     return QStringLiteral("http://127.0.0.1:%1").arg(m_port);

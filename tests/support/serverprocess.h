@@ -28,6 +28,10 @@ public:
     // false when it did not come up (the reason is in errorText()).
     bool start(const QStringList& extraArguments = {});
     void stop();
+    // Whether it ended on its own within the time given, and with what status
+    // (-1 when a signal ended it).
+    bool endsWithin(int ms);
+    int exitStatus() const;
 
     quint16 port() const { return m_port; }
     // "http://127.0.0.1:<port>", as the program's settings name a server.

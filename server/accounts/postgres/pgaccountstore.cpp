@@ -4,11 +4,15 @@
 #include "server/accounts/postgres/pgaccountstore.h"
 
 #include "base/apperror.h"
+#include "server/accounts/databaseunavailable.h"
+#include "server/accounts/storedjournal.h"
 #include "wire/wirerequests.h"
 #include "wire/wireserver.h"
-#include "server/accounts/storedjournal.h"
 
+#include <QDateTime>
+#include <cerrno>
 #include <libpq-fe.h>
+#include <poll.h>
 
 namespace {
 
@@ -42,15 +46,55 @@ const Statement kSelectAccount{"select_account",
 const Statement kSelectWithJournal{
     "select_with_journal",
     "SELECT birthday, compatible, period, journal FROM account WHERE uid=$1"};
-const Statement kInsertAccount{"insert_account",
-                               "INSERT INTO account (uid, birthday) VALUES ($1, $2)"
-                               " ON CONFLICT (uid) DO NOTHING"};
-const Statement kDeleteAccount{"delete_account", "DELETE FROM account WHERE uid=$1"};
-const Statement kStoreJudgement{"store_judgement",
-                                "UPDATE account SET compatible=$2, period=$3, journal=$4,"
-                                " updated=now() WHERE uid=$1"};
+// Each write carries the moment its caller stops waiting, in the database's
+// clock: one that a frozen database runs only after that changes nothing,
+// so a client that got the error page never finds its write done after all.
+// The row says whether it was in time, then how many rows it changed.
+const Statement kInsertAccount{
+    "insert_account",
+    "WITH live AS (SELECT clock_timestamp() < to_timestamp($3::double precision) AS ok),"
+    " added AS (INSERT INTO account (uid, birthday) SELECT $1::text, $2::text FROM live"
+    " WHERE ok ON CONFLICT (uid) DO NOTHING RETURNING 1)"
+    " SELECT (SELECT ok FROM live), (SELECT count(*) FROM added)"};
+const Statement kDeleteAccount{
+    "delete_account",
+    "WITH live AS (SELECT clock_timestamp() < to_timestamp($2::double precision) AS ok),"
+    " gone AS (DELETE FROM account WHERE uid=$1 AND (SELECT ok FROM live) RETURNING 1)"
+    " SELECT (SELECT ok FROM live), (SELECT count(*) FROM gone)"};
+const Statement kStoreJudgement{
+    "store_judgement",
+    "WITH live AS (SELECT clock_timestamp() < to_timestamp($5::double precision) AS ok),"
+    " changed AS (UPDATE account SET compatible=$2, period=$3, journal=$4, updated=now()"
+    " WHERE uid=$1 AND (SELECT ok FROM live) RETURNING 1)"
+    " SELECT (SELECT ok FROM live), (SELECT count(*) FROM changed)"};
 const Statement kStatements[] = {kSelectAccount, kSelectWithJournal, kInsertAccount, kDeleteAccount,
                                  kStoreJudgement};
+
+using Clock = std::chrono::steady_clock;
+
+// The database gets this long for a statement (its statement_timeout, and
+// the moment a write stops counting); the server waits a second more for the
+// answer to travel back, then gives up on the connection.
+constexpr std::chrono::milliseconds kStatementWait{5000};
+constexpr std::chrono::milliseconds kAnswerWait = kStatementWait + std::chrono::seconds(1);
+
+// Before the URI's own, which win. The keepalives and the user time-out find
+// a peer that has gone (a host down, a cable out) while the connection idles.
+const char* const kBoundKeywords[] = {"connect_timeout",  "keepalives",
+                                      "keepalives_idle",  "keepalives_interval",
+                                      "keepalives_count", "tcp_user_timeout"};
+const char* const kBoundValues[] = {"5", "1", "10", "5", "2", "10000"};
+
+bool failed(const pg_result* result)
+{
+    const ExecStatusType status = PQresultStatus(result);
+    return status == PGRES_FATAL_ERROR || status == PGRES_BAD_RESPONSE;
+}
+
+double wallSeconds()
+{
+    return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+}
 
 // On one line: the request log gives each request one line, and libpq's
 // messages carry a hint on a line of its own.
@@ -80,19 +124,23 @@ void PgAccountStore::connect()
     m_connection.reset();
     // A database that does not answer fails the request in seconds; a time
     // in the connection string itself wins.
-    const char* const keywords[] = {"connect_timeout", "application_name", "dbname", nullptr};
-    const char* const values[] = {"5", "selvane-server", m_conninfo.constData(), nullptr};
-    std::unique_ptr<pg_conn, ConnectionClose> connection(PQconnectdbParams(keywords, values, 1));
+    std::vector<const char*> keywords(std::begin(kBoundKeywords), std::end(kBoundKeywords));
+    std::vector<const char*> values(std::begin(kBoundValues), std::end(kBoundValues));
+    keywords.insert(keywords.end(), {"application_name", "dbname", nullptr});
+    values.insert(values.end(), {"selvane-server", m_conninfo.constData(), nullptr});
+    std::unique_ptr<pg_conn, ConnectionClose> connection(
+        PQconnectdbParams(keywords.data(), values.data(), 1));
     if (!connection)
         throw AppError(QStringLiteral("cannot connect to PostgreSQL: out of memory"));
     if (PQstatus(connection.get()) != CONNECTION_OK)
-        throw AppError(
+        throw DatabaseUnavailable(
             QStringLiteral("cannot connect to PostgreSQL: %1").arg(messageOf(connection.get())));
     // The schema's "already exists, skipping" notices would go to stderr.
     PQsetNoticeProcessor(
         connection.get(), [](void*, const char*) {}, nullptr);
     m_connection = std::move(connection);
     try {
+        boundWaits();
         prepareSchema();
         prepareStatements();
     } catch (...) {
@@ -101,9 +149,83 @@ void PgAccountStore::connect()
     }
 }
 
+// Every wait on this connection ends: the server waits for each answer with
+// a deadline (so the connection sends without blocking), and the database
+// cancels a statement that runs too long. The writes' deadlines are in the
+// database's clock, which need not be the server's.
+void PgAccountStore::boundWaits()
+{
+    if (PQsetnonblocking(m_connection.get(), 1) != 0)
+        throw AppError(
+            QStringLiteral("PostgreSQL connection: %1").arg(messageOf(m_connection.get())));
+    execute(QByteArray("SET statement_timeout = " + QByteArray::number(kStatementWait.count()))
+                .constData());
+    const double before = wallSeconds();
+    const Result now = execute("SELECT extract(epoch FROM clock_timestamp())::float8");
+    const double after = wallSeconds();
+    m_clockOffset = QByteArray(PQgetvalue(now.get(), 0, 0)).toDouble() - (before + after) / 2;
+}
+
+QByteArray PgAccountStore::writeDeadline() const
+{
+    const double seconds = double(kStatementWait.count()) / 1000.0;
+    return QByteArray::number(wallSeconds() + m_clockOffset + seconds, 'f', 3);
+}
+
+// Waits for the socket to be readable (or writable) until the deadline;
+// false once it has passed.
+bool PgAccountStore::waitForSocket(bool toWrite, Clock::time_point deadline)
+{
+    pollfd socket{PQsocket(m_connection.get()), short(POLLIN | (toWrite ? POLLOUT : 0)), 0};
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0)
+            return false;
+        const int ready = ::poll(&socket, 1, int(left.count()));
+        if (ready != 0 && !(ready < 0 && errno == EINTR))
+            return true; // an error of the socket is libpq's to report
+    }
+}
+
+// The result of what was sent, the first failure among several; throws when
+// the database has not answered by the deadline, and drops the connection,
+// whose answer would otherwise come to the next request.
+PgAccountStore::Result PgAccountStore::awaitResult(Clock::time_point deadline)
+{
+    pg_conn* connection = m_connection.get();
+    const auto timedOut = [this] {
+        m_connection.reset();
+        return DatabaseUnavailable(
+            QStringLiteral("PostgreSQL did not answer within %1 ms").arg(kAnswerWait.count()));
+    };
+    while (PQflush(connection) > 0) {
+        if (!waitForSocket(true, deadline))
+            throw timedOut();
+        if (!PQconsumeInput(connection))
+            break;
+    }
+    Result kept;
+    for (;;) {
+        while (PQisBusy(connection)) {
+            if (!waitForSocket(false, deadline))
+                throw timedOut();
+            if (!PQconsumeInput(connection))
+                break;
+        }
+        Result next(PQgetResult(connection));
+        if (!next)
+            return kept;
+        if (!kept || !failed(kept.get()))
+            kept = std::move(next);
+    }
+}
+
 PgAccountStore::Result PgAccountStore::execute(const char* sql)
 {
-    Result result(PQexec(m_connection.get(), sql));
+    Result result;
+    if (PQsendQuery(m_connection.get(), sql))
+        result = awaitResult(Clock::now() + kAnswerWait);
     const ExecStatusType status = PQresultStatus(result.get());
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
         throw AppError(QStringLiteral("PostgreSQL error in \"%1\": %2")
@@ -131,7 +253,8 @@ void PgAccountStore::prepareSchema()
         }
         execute("COMMIT");
     } catch (...) {
-        PQclear(PQexec(m_connection.get(), "ROLLBACK"));
+        if (m_connection && PQsendQuery(m_connection.get(), "ROLLBACK"))
+            awaitResult(Clock::now() + kAnswerWait);
         throw;
     }
 }
@@ -139,8 +262,9 @@ void PgAccountStore::prepareSchema()
 void PgAccountStore::prepareStatements()
 {
     for (const Statement& statement : kStatements) {
-        const Result result(
-            PQprepare(m_connection.get(), statement.name, statement.sql, 0, nullptr));
+        Result result;
+        if (PQsendPrepare(m_connection.get(), statement.name, statement.sql, 0, nullptr))
+            result = awaitResult(Clock::now() + kAnswerWait);
         if (PQresultStatus(result.get()) != PGRES_COMMAND_OK)
             throw AppError(
                 QStringLiteral("PostgreSQL error preparing \"%1\": %2")
@@ -161,14 +285,18 @@ PgAccountStore::Result PgAccountStore::run(const char* name, const std::vector<Q
     for (int attempt = 0;; ++attempt) {
         if (!m_connection || PQstatus(m_connection.get()) != CONNECTION_OK)
             connect();
-        Result result(PQexecPrepared(m_connection.get(), name, int(pointers.size()),
-                                     pointers.data(), nullptr, nullptr, 0));
+        Result result;
+        if (PQsendQueryPrepared(m_connection.get(), name, int(pointers.size()), pointers.data(),
+                                nullptr, nullptr, 0))
+            result = awaitResult(Clock::now() + kAnswerWait);
         if (PQresultStatus(result.get()) == (expectRows ? PGRES_TUPLES_OK : PGRES_COMMAND_OK))
             return result;
-        const QString message = messageOf(m_connection.get());
-        if (PQstatus(m_connection.get()) == CONNECTION_OK || attempt > 0)
-            throw AppError(QStringLiteral("PostgreSQL error in %1: %2")
-                               .arg(QString::fromLatin1(name), message));
+        const QString message = QStringLiteral("PostgreSQL error in %1: %2")
+                                    .arg(QString::fromLatin1(name), messageOf(m_connection.get()));
+        if (PQstatus(m_connection.get()) == CONNECTION_OK)
+            throw AppError(message);
+        if (attempt > 0)
+            throw DatabaseUnavailable(message);
         m_connection.reset();
     }
 }
@@ -193,24 +321,36 @@ std::optional<AccountRecord> PgAccountStore::account(const QString& uid, bool wi
     return record;
 }
 
+// Whether the write was in time, and how many rows it changed: a write the
+// database ran only after its deadline is a failure, like no answer at all.
+int PgAccountStore::changedInTime(const Result& result) const
+{
+    if (PQntuples(result.get()) != 1 || QByteArrayView(PQgetvalue(result.get(), 0, 0)) != "t")
+        throw AppError(QStringLiteral("PostgreSQL ran the write only after %1 ms")
+                           .arg(kStatementWait.count()));
+    return atoi(PQgetvalue(result.get(), 0, 1));
+}
+
 bool PgAccountStore::createAccount(const QString& uid, const QDateTime& birthday)
 {
     const Result result =
-        run(kInsertAccount.name, {uid.toUtf8(), Wire::birthdayText(birthday).toUtf8()}, false);
-    return atoi(PQcmdTuples(result.get())) > 0;
+        run(kInsertAccount.name,
+            {uid.toUtf8(), Wire::birthdayText(birthday).toUtf8(), writeDeadline()}, true);
+    return changedInTime(result) > 0;
 }
 
 void PgAccountStore::deleteAccount(const QString& uid)
 {
-    run(kDeleteAccount.name, {uid.toUtf8()}, false);
+    changedInTime(run(kDeleteAccount.name, {uid.toUtf8(), writeDeadline()}, true));
 }
 
 bool PgAccountStore::storeJudgement(const QString& uid, const QList<Wire::DayLevel>& journal,
                                     int compatible, double period)
 {
-    const Result result = run(kStoreJudgement.name,
-                              {uid.toUtf8(), QByteArray::number(compatible),
-                               QByteArray::number(period, 'g', 17), StoredJournal::encode(journal)},
-                              false);
-    return atoi(PQcmdTuples(result.get())) > 0;
+    const Result result =
+        run(kStoreJudgement.name,
+            {uid.toUtf8(), QByteArray::number(compatible), QByteArray::number(period, 'g', 17),
+             StoredJournal::encode(journal), writeDeadline()},
+            true);
+    return changedInTime(result) > 0;
 }

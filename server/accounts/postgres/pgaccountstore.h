@@ -6,6 +6,7 @@
 #include "server/accounts/accountstore.h"
 
 #include <QByteArray>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -17,7 +18,8 @@ struct pg_result;
 // of its own (a connection is never shared). It connects on first use rather
 // than in the constructor, so a database that is down at start costs each
 // request an error page until it is back, not the server. A lost connection
-// is opened again once per call before the call fails.
+// is opened again once per call before the call fails; one that does not
+// answer within seconds is dropped and the call fails.
 class PgAccountStore : public AccountStore
 {
 public:
@@ -43,12 +45,19 @@ private:
     };
     using Result = std::unique_ptr<pg_result, ResultFree>;
 
+    void boundWaits();
     void prepareSchema();
     void prepareStatements();
+    QByteArray writeDeadline() const;
+    bool waitForSocket(bool toWrite, std::chrono::steady_clock::time_point deadline);
+    Result awaitResult(std::chrono::steady_clock::time_point deadline);
+    int changedInTime(const Result& result) const;
     Result execute(const char* sql);
     Result run(const char* name, const std::vector<QByteArray>& values, bool expectRows);
 
     QByteArray m_conninfo;
+    // The database's clock minus this machine's, in seconds.
+    double m_clockOffset = 0;
     struct ConnectionClose
     {
         void operator()(pg_conn* connection) const;

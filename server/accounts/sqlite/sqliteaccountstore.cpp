@@ -4,18 +4,21 @@
 #include "server/accounts/sqlite/sqliteaccountstore.h"
 
 #include "base/apperror.h"
+#include "server/accounts/databaseunavailable.h"
 #include "server/accounts/sqlite/sqlitecheckpointer.h"
 #include "server/accounts/storedjournal.h"
 #include "sqlite/sqlitetransaction.h"
 #include "wire/wirerequests.h"
 #include "wire/wireserver.h"
 
+#include <QFile>
+#include <algorithm>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace {
 
-// Writers wait this long for one another before a request is refused.
-constexpr int kBusyTimeoutMs = 10000;
+using Clock = std::chrono::steady_clock;
 
 // The journal is one JSON value per account, so that a check writes one
 // row; the view shows it as rows of days for whoever looks inside.
@@ -63,36 +66,133 @@ QString databaseError(const QString& statement, const QString& reason)
 
 constexpr auto kWrite = SqliteTransaction::Kind::Immediate;
 
+int millisecondsUntil(Clock::time_point deadline)
+{
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return int(std::max<long long>(left, 1));
+}
+
 } // namespace
 
-SqliteAccountStore::SqliteAccountStore(const QString& path, std::mutex* writeGate,
-                                       SqliteCheckpointer* checkpointer)
-    : m_writeGate(writeGate)
+std::optional<SqliteAccountStore::FileIdentity> SqliteAccountStore::identityOf(const QString& path)
 {
-    if (!m_db.open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX))
-        throw AppError(
-            QStringLiteral("cannot open database %1: %2").arg(path, m_db.errorMessage()));
-    m_db.setBusyTimeout(kBusyTimeoutMs);
-    execute("PRAGMA journal_mode=WAL");
-    execute("PRAGMA synchronous=NORMAL");
-    prepareSchema();
-    if (checkpointer)
-        checkpointer->watch(m_db.get());
+    struct stat file = {};
+    if (::stat(QFile::encodeName(path).constData(), &file) != 0)
+        return std::nullopt;
+    return FileIdentity{file.st_dev, file.st_ino};
+}
+
+SqliteAccountStore::SqliteAccountStore(const QString& path, std::timed_mutex* writeGate,
+                                       SqliteCheckpointer* checkpointer)
+    : m_path(path), m_writeGate(writeGate), m_checkpointer(checkpointer)
+{
+    open(SQLITE_OPEN_CREATE, Clock::now() + kDatabaseWait);
 }
 
 SqliteAccountStore::~SqliteAccountStore() = default;
 
-// Writers queue at the gate before they begin: a thread waiting on a mutex
-// wakes the moment the writer before it is done, where SQLite's busy handler
-// would sleep in steps of up to 100 ms.
-std::unique_lock<std::mutex> SqliteAccountStore::writeTurn()
+void SqliteAccountStore::open(int extraFlags, Clock::time_point deadline)
 {
-    return m_writeGate ? std::unique_lock(*m_writeGate) : std::unique_lock<std::mutex>();
+    m_statements.reset();
+    if (!m_db.open(m_path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | extraFlags))
+        throw AppError(
+            QStringLiteral("cannot open database %1: %2").arg(m_path, m_db.errorMessage()));
+    const std::optional<FileIdentity> identity = identityOf(m_path);
+    if (!identity)
+        throw AppError(
+            QStringLiteral("cannot open database %1: it vanished as it was opened").arg(m_path));
+    m_identity = *identity;
+    m_db.setBusyTimeout(millisecondsUntil(deadline));
+    execute("PRAGMA journal_mode=WAL");
+    execute("PRAGMA synchronous=NORMAL");
+    // Once a checkpoint has copied the whole log back, the next writer cuts
+    // the file down to this instead of keeping its largest size for ever.
+    execute(QByteArray("PRAGMA journal_size_limit=" +
+                       QByteArray::number(SqliteCheckpointer::kWalSizeLimit))
+                .constData());
+    prepareSchema(deadline);
+    m_statements.emplace();
+    if (m_checkpointer)
+        m_checkpointer->watch(m_db.get());
 }
 
-void SqliteAccountStore::prepareSchema()
+// A connection whose opening failed half way is opened again, never created:
+// a file that went away must not come back empty.
+void SqliteAccountStore::ready(Clock::time_point deadline)
 {
-    const auto turn = writeTurn();
+    if (!m_statements)
+        open(0, deadline);
+    m_db.setBusyTimeout(millisecondsUntil(deadline));
+}
+
+// Writers queue at the gate before they begin: a thread waiting on a mutex
+// wakes the moment the writer before it is done, where SQLite's busy handler
+// would sleep in steps of up to 100 ms. The gate and SQLite's own lock share
+// one deadline, so a writer that hangs (or another process holding the lock)
+// costs each request at most kDatabaseWait, not a turn each behind it.
+std::unique_lock<std::timed_mutex> SqliteAccountStore::gateTurn(Clock::time_point deadline)
+{
+    std::unique_lock<std::timed_mutex> turn;
+    if (m_writeGate) {
+        turn = std::unique_lock(*m_writeGate, deadline);
+        if (!turn.owns_lock())
+            throw DatabaseUnavailable(
+                QStringLiteral("database busy: another write of this server took "
+                               "longer than %1 ms")
+                    .arg(kDatabaseWait.count()));
+    }
+    m_db.setBusyTimeout(millisecondsUntil(deadline));
+    return turn;
+}
+
+std::unique_lock<std::timed_mutex> SqliteAccountStore::writeTurn()
+{
+    const Clock::time_point deadline = Clock::now() + kDatabaseWait;
+    ready(deadline);
+    checkFileBeforeWrite(deadline);
+    return gateTurn(deadline);
+}
+
+// A write into a file no longer at the path would answer "done" and be gone
+// with the next start; one through a connection that opened the file while
+// it could not be written would be refused for as long as the connection
+// lives.
+void SqliteAccountStore::checkFileBeforeWrite(Clock::time_point deadline)
+{
+    const std::optional<FileIdentity> identity = identityOf(m_path);
+    if (!identity || identity->device != m_identity.device || identity->inode != m_identity.inode)
+        throw AppError(QStringLiteral("the database file %1 has been removed or replaced "
+                                      "while the server ran: nothing can be stored until it "
+                                      "is back and the server is restarted")
+                           .arg(m_path));
+    if (sqlite3_db_readonly(m_db.get(), "main") != 1)
+        return;
+    open(0, deadline);
+    if (sqlite3_db_readonly(m_db.get(), "main") == 1)
+        throw AppError(QStringLiteral("the database file %1 cannot be written").arg(m_path));
+}
+
+// Another process that holds the write lock past the deadline makes the
+// database unavailable for now, not the statement wrong.
+void SqliteAccountStore::beginWrite(std::optional<SqliteTransaction>& write)
+{
+    try {
+        write.emplace(m_db, kWrite, databaseError);
+    } catch (const AppError& error) {
+        if ((sqlite3_errcode(m_db.get()) & 0xff) == SQLITE_BUSY)
+            throw DatabaseUnavailable(error.message());
+        throw;
+    }
+}
+
+void SqliteAccountStore::prepareSchema(Clock::time_point deadline)
+{
+    // A file of this layout needs no write lock, which another process may
+    // hold for longer than a request waits.
+    if (integer("PRAGMA user_version") == kSchemaVersion)
+        return;
+    const auto turn = gateTurn(deadline);
     SqliteTransaction schema(m_db, kWrite, databaseError);
     const int version = integer("PRAGMA user_version");
     if (version > kSchemaVersion)
@@ -151,8 +251,9 @@ std::optional<AccountRecord> SqliteAccountStore::account(const QString& uid, boo
         "SELECT birthday, compatible, period FROM account WHERE uid=?";
     static const char kWithJournalSql[] =
         "SELECT birthday, compatible, period, journal FROM account WHERE uid=?";
-    SqliteStatementUse use(withJournal ? prepared(m_selectWithJournal, kWithJournalSql)
-                                       : prepared(m_selectAccount, kAccountSql));
+    ready(Clock::now() + kDatabaseWait);
+    SqliteStatementUse use(withJournal ? prepared(m_statements->selectWithJournal, kWithJournalSql)
+                                       : prepared(m_statements->selectAccount, kAccountSql));
     bindText(use.get(), 1, uid);
     const int rc = sqlite3_step(use.get());
     if (rc == SQLITE_DONE)
@@ -179,16 +280,17 @@ bool SqliteAccountStore::createAccount(const QString& uid, const QDateTime& birt
     static const char kSql[] = "INSERT INTO account (uid, birthday, compatible, period, updated)"
                                " VALUES (?, ?, 0, NULL, ?) ON CONFLICT (uid) DO NOTHING";
     const auto turn = writeTurn();
-    SqliteTransaction write(m_db, kWrite, databaseError);
+    std::optional<SqliteTransaction> write;
+    beginWrite(write);
     {
-        SqliteStatementUse use(prepared(m_insertAccount, kSql));
+        SqliteStatementUse use(prepared(m_statements->insertAccount, kSql));
         bindText(use.get(), 1, uid);
         bindText(use.get(), 2, Wire::birthdayText(birthday));
         bindText(use.get(), 3, now());
         step(use.get(), kSql);
     }
     const bool created = sqlite3_changes(m_db.get()) > 0;
-    write.commit();
+    write->commit();
     return created;
 }
 
@@ -196,13 +298,14 @@ void SqliteAccountStore::deleteAccount(const QString& uid)
 {
     static const char kSql[] = "DELETE FROM account WHERE uid=?";
     const auto turn = writeTurn();
-    SqliteTransaction write(m_db, kWrite, databaseError);
+    std::optional<SqliteTransaction> write;
+    beginWrite(write);
     {
-        SqliteStatementUse use(prepared(m_deleteAccount, kSql));
+        SqliteStatementUse use(prepared(m_statements->deleteAccount, kSql));
         bindText(use.get(), 1, uid);
         step(use.get(), kSql);
     }
-    write.commit();
+    write->commit();
 }
 
 bool SqliteAccountStore::storeJudgement(const QString& uid, const QList<Wire::DayLevel>& journal,
@@ -215,10 +318,11 @@ bool SqliteAccountStore::storeJudgement(const QString& uid, const QList<Wire::Da
     const QByteArray uidUtf8 = uid.toUtf8();
     const QByteArray updated = now().toUtf8();
     const auto turn = writeTurn();
-    SqliteTransaction write(m_db, kWrite, databaseError);
+    std::optional<SqliteTransaction> write;
+    beginWrite(write);
     bool changed = false;
     {
-        SqliteStatementUse use(prepared(m_updateAccount, kSql));
+        SqliteStatementUse use(prepared(m_statements->updateAccount, kSql));
         sqlite3_bind_int(use.get(), 1, compatible);
         sqlite3_bind_double(use.get(), 2, period);
         sqlite3_bind_text(use.get(), 3, updated.constData(), int(updated.size()), SQLITE_STATIC);
@@ -229,6 +333,6 @@ bool SqliteAccountStore::storeJudgement(const QString& uid, const QList<Wire::Da
         changed = sqlite3_changes(m_db.get()) > 0;
     }
     if (changed)
-        write.commit();
+        write->commit();
     return changed;
 }
