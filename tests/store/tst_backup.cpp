@@ -35,6 +35,8 @@ private slots:
     void readTakesWhatStartUpTakes_data();
     void readTakesWhatStartUpTakes();
     void fullDiskIsToldInRussian();
+    void restoreSaysWhatHappensToTheAccount_data();
+    void restoreSaysWhatHappensToTheAccount();
 
 private:
     QTemporaryDir m_dir;
@@ -352,6 +354,37 @@ void TestBackup::fullDiskIsToldInRussian()
     QVERIFY2(!words.contains(QRegularExpression(QStringLiteral("[A-Za-z]{3,}"))),
              qPrintable(message));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"bl.db"});
+}
+
+void TestBackup::restoreSaysWhatHappensToTheAccount_data()
+{
+    QTest::addColumn<QString>("now");  // the birth date stored now; null: no account
+    QTest::addColumn<QString>("copy"); // the copy's; null: no account in it
+    QTest::addColumn<QString>("said");
+    const QString birth = QStringLiteral("10.05.1990 13:45:00");
+    QTest::newRow("the same account") << birth << birth << QString();
+    QTest::newRow("no account either way") << QString() << QString() << QString();
+    QTest::newRow("another birth date")
+        << birth << "11.05.1990 13:45:00"
+        << "Дата рождения изменится: 11.05.1990 13:45:00 вместо 10.05.1990 13:45:00.";
+    QTest::newRow("the copy has none")
+        << birth << QString()
+        << "В копии нет учетной записи: текущая учетная запись (дата рождения 10.05.1990 "
+           "13:45:00) будет удалена, проверка и прогноз станут доступны после создания новой.";
+    QTest::newRow("the journal has none")
+        << QString() << birth
+        << "Будет восстановлена учетная запись с датой рождения 10.05.1990 13:45:00.";
+}
+
+void TestBackup::restoreSaysWhatHappensToTheAccount()
+{
+    QFETCH(QString, now);
+    QFETCH(QString, copy);
+    QFETCH(QString, said);
+    StoreContents contents;
+    if (!copy.isNull())
+        contents.user.append({copy, QStringLiteral("0"), QStringLiteral("40")});
+    QCOMPARE(Backup::accountChange(now, contents), said);
 }
 
 QTEST_GUILESS_MAIN(TestBackup)
