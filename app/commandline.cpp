@@ -7,17 +7,19 @@
 #include "base/apperror.h"
 #include "base/datetimetext.h"
 #include "journal/journalcsv.h"
+#include "store/backup.h"
 #include "store/dataset.h"
 #include "store/localstore.h"
 #include "store/schema.h"
 #include "store/storeexecutor.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QTextStream>
-#include <cstdio>
+#include <algorithm>
+#include <array>
+#include <functional>
 
 namespace {
 
@@ -29,16 +31,16 @@ void connect(SqliteConnection& connection, const ProgramPaths& paths)
     connection.connect();
 }
 
-} // namespace
+QString native(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
 
-namespace CommandLine {
-
-int exportJournal(const ProgramPaths& paths, const QString& file, QTextStream& err)
+// Runs a command's work; its failure is told on err in the program's words.
+int attempt(QTextStream& err, const std::function<void()>& work)
 {
     try {
-        SqliteConnection connection;
-        connect(connection, paths);
-        JournalCsv::writeFile(file, JournalCsv::write(LocalStore::journalDays(connection)));
+        work();
         return 0;
     } catch (const AppError& e) {
         err << e.message() << Qt::endl;
@@ -46,10 +48,146 @@ int exportJournal(const ProgramPaths& paths, const QString& file, QTextStream& e
     }
 }
 
+enum class Command
+{
+    Window,
+    Help,
+    Export,
+    Import,
+    Backup,
+    Restore
+};
+
+struct CommandOption
+{
+    const char* name;
+    Command command;
+    const char* help;
+};
+
+const std::array<CommandOption, 4> kOptions{{
+    {"--export-journal", Command::Export, "Сохранить журнал в файл CSV."},
+    {"--import-journal", Command::Import,
+     "Загрузить журнал из файла CSV: при любой строке с ошибкой журнал не меняется, строки с "
+     "ошибками выводятся."},
+    {"--backup", Command::Backup,
+     "Сохранить резервную копию журнала, прогноза и учетной записи в файл."},
+    {"--restore", Command::Restore,
+     "Заменить журнал, прогноз и учетную запись содержимым копии; прежние данные сохраняются в "
+     "папке backups рядом с bl.db, как при восстановлении из окна."},
+}};
+
+// The words in lines of at most 79 characters, each after the indent but the first.
+QString wrapped(const QString& text, int indent)
+{
+    QString result;
+    qsizetype lineLength = indent;
+    for (const QString& word : text.split(u' ')) {
+        if (lineLength > indent && lineLength + 1 + word.size() > 79) {
+            result += u'\n' + QString(indent, u' ');
+            lineLength = indent;
+        } else if (lineLength > indent) {
+            result += u' ';
+            ++lineLength;
+        }
+        result += word;
+        lineLength += word.size();
+    }
+    return result;
+}
+
+QString helpText()
+{
+    constexpr int column = 27;
+    const auto item = [](const QString& name, const QString& help) {
+        return QStringLiteral("  %1").arg(name, -(column - 2)) + wrapped(help, column) + u'\n';
+    };
+    QString text =
+        QStringLiteral("Использование: selvane [команда ФАЙЛ]\n\n") +
+        wrapped(QStringLiteral("Электронный Зельвар: журнал везучих и невезучих дней. Без "
+                               "команды открывается окно программы. Команда выполняется без "
+                               "окна, с файлом bl.db, который открыло бы окно; код выхода 0, "
+                               "когда она выполнена, и 1 с причиной в потоке ошибок, когда нет."),
+                0) +
+        QStringLiteral("\n\nКоманды:\n") +
+        item(QStringLiteral("-h, --help"), QStringLiteral("Показать эту справку."));
+    for (const CommandOption& option : kOptions)
+        text += item(QLatin1String(option.name) + QStringLiteral(" <ФАЙЛ>"),
+                     QString::fromUtf8(option.help));
+    return text;
+}
+
+struct Request
+{
+    Command command = Command::Window;
+    QString file;
+    QString error; // a mistake in the arguments, said in Russian
+};
+
+// Our commands, each with its file ("--backup FILE" or "--backup=FILE"). An
+// argument of no command of ours is Qt's (-platform, -style, ...) and
+// belongs to the window's run, unless a command of ours is given too.
+Request parse(const QStringList& arguments)
+{
+    Request request;
+    QStringList others;
+    const auto choose = [&](Command command, const QString& file) {
+        if (request.command != Command::Window && request.command != command)
+            request.error = QStringLiteral("Укажите одну команду: --export-journal, "
+                                           "--import-journal, --backup или --restore.");
+        request.command = command;
+        request.file = file;
+    };
+    for (qsizetype i = 1; i < arguments.size() && request.error.isEmpty(); ++i) {
+        const QString& argument = arguments[i];
+        if (argument == QLatin1String("-h") || argument == QLatin1String("--help")) {
+            request.command = Command::Help;
+            return request;
+        }
+        const auto option = std::find_if(kOptions.begin(), kOptions.end(), [&](const auto& o) {
+            return argument == QLatin1String(o.name) ||
+                   argument.startsWith(QLatin1String(o.name) + u'=');
+        });
+        if (option == kOptions.end()) {
+            others.append(argument);
+            continue;
+        }
+        const QString name = QLatin1String(option->name);
+        QString file;
+        if (argument.size() > name.size())
+            file = argument.mid(name.size() + 1);
+        else if (i + 1 < arguments.size())
+            file = arguments[++i];
+        if (file.isEmpty()) {
+            request.error = QStringLiteral("После «%1» не указан файл.").arg(name);
+            break;
+        }
+        choose(option->command, file);
+    }
+    if (request.error.isEmpty() && request.command != Command::Window && !others.isEmpty())
+        request.error = QStringLiteral("Неизвестный параметр «%1».").arg(others.first());
+    if (!request.error.isEmpty())
+        request.error += QStringLiteral(" Список команд: selvane --help");
+    return request;
+}
+
+} // namespace
+
+namespace CommandLine {
+
+int exportJournal(const ProgramPaths& paths, const QString& file, QTextStream& err)
+{
+    return attempt(err, [&] {
+        SqliteConnection connection;
+        connect(connection, paths);
+        JournalCsv::writeFile(file, JournalCsv::write(LocalStore::journalDays(connection)));
+    });
+}
+
 int importJournal(const ProgramPaths& paths, const QString& file, QTextStream& out,
                   QTextStream& err)
 {
-    try {
+    return attempt(err, [&] {
         // Without bl.db there is no account to check the days against; none
         // is created here.
         SqliteConnection connection;
@@ -64,25 +202,58 @@ int importJournal(const ProgramPaths& paths, const QString& file, QTextStream& o
 
         const JournalCsv::Reading reading =
             JournalCsv::read(JournalCsv::readFile(file), DateTimeText::toDateTime(birthday));
-        const QString name = QDir::toNativeSeparators(file);
+        const QString name = native(file);
+        // A file of junk must not flood the terminal: the first refused lines, then a count.
         for (const JournalCsv::Refusal& refusal : reading.refused)
             err << name << ':' << refusal.line << ": " << refusal.reason << Qt::endl;
+        if (reading.moreRefused > 0)
+            err << name << QStringLiteral(": и еще строк с ошибками: %1").arg(reading.moreRefused)
+                << Qt::endl;
         if (!reading.failure.isEmpty())
             throw AppError(reading.failure);
-        if (!reading.refused.isEmpty())
+        if (reading.refusedCount() > 0)
             throw AppError(QStringLiteral("Журнал не изменен: в файле есть строки с ошибками."));
 
-        QSet<QString> dates;
-        for (const JournalRecord& day : LocalStore::journalDays(connection))
-            dates.insert(day.date);
-        const JournalCsv::Plan plan = JournalCsv::plan(reading, dates);
+        const JournalCsv::Plan plan =
+            JournalCsv::plan(reading, LocalStore::journalDays(connection));
         LocalStore(store).storeDays(reading.days);
         out << JournalCsv::summary(plan) << Qt::endl;
-        return 0;
-    } catch (const AppError& e) {
-        err << e.message() << Qt::endl;
-        return 1;
-    }
+    });
+}
+
+int backup(const ProgramPaths& paths, const QString& file, QTextStream& out, QTextStream& err)
+{
+    return attempt(err, [&] {
+        Backup::save(paths.database(), file);
+        out << QStringLiteral("Резервная копия сохранена в файл «%1».").arg(native(file))
+            << Qt::endl;
+    });
+}
+
+int restore(const ProgramPaths& paths, const QString& file, QTextStream& out, QTextStream& err)
+{
+    return attempt(err, [&] {
+        // The journal restored into is the one the window opens; none is made here.
+        SqliteConnection connection;
+        connect(connection, paths);
+        StoreExecutor store;
+        store.open(paths.database());
+        Schema::createMissingTables(store);
+        const StoreContents contents = Backup::read(file);
+        const QString account = Backup::accountChange(LocalStore::birthday(connection), contents);
+        const QString safety =
+            Backup::automaticName(paths.database(), QDateTime::currentDateTime());
+        Backup::saveAutomatic(paths.database(), safety);
+        LocalStore(store).replaceContents(contents);
+        out << QStringLiteral("Журнал, прогноз и учетная запись восстановлены из копии «%1» "
+                              "(дней в журнале: %2). Прежние данные сохранены в «%3».")
+                   .arg(native(file))
+                   .arg(contents.journal.size())
+                   .arg(native(safety))
+            << Qt::endl;
+        if (!account.isEmpty())
+            out << account << Qt::endl;
+    });
 }
 
 std::optional<int> run(int argc, char** argv)
@@ -93,55 +264,34 @@ std::optional<int> run(int argc, char** argv)
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Электронный Зельвар: журнал везучих и невезучих дней."));
-    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
-                                  QStringLiteral("Показать эту справку."));
-    const QCommandLineOption exportOption(
-        QStringLiteral("export-journal"),
-        QStringLiteral("Сохранить журнал в файл CSV и выйти, не открывая окна."),
-        QStringLiteral("FILE"));
-    const QCommandLineOption importOption(
-        QStringLiteral("import-journal"),
-        QStringLiteral("Загрузить журнал из файла CSV и выйти, не открывая окна: при любой "
-                       "строке с ошибкой журнал не меняется, строки с ошибками выводятся, "
-                       "код выхода 1."),
-        QStringLiteral("FILE"));
-    parser.addOption(help);
-    parser.addOption(exportOption);
-    parser.addOption(importOption);
+    const Request request = parse(arguments);
     QTextStream out(stdout);
     QTextStream err(stderr);
-    // Qt's own options (-platform, -style, ...) belong to the window's run;
-    // a mistake in one of ours (a missing FILE) must not open the window.
-    if (!parser.parse(arguments)) {
-        for (const QString& argument : arguments)
-            if (argument.startsWith(QLatin1String("--export-journal")) ||
-                argument.startsWith(QLatin1String("--import-journal"))) {
-                err << parser.errorText() << Qt::endl;
-                return 1;
-            }
+    if (!request.error.isEmpty()) {
+        err << request.error << Qt::endl;
+        return 1;
     }
-    const bool exporting = parser.isSet(exportOption);
-    const bool importing = parser.isSet(importOption);
-    if (!parser.isSet(help) && !exporting && !importing)
+    if (request.command == Command::Window)
         return std::nullopt;
 
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Selvane"));
-    if (parser.isSet(help)) {
-        out << parser.helpText();
+    switch (request.command) {
+    case Command::Help:
+        out << helpText();
         return 0;
+    case Command::Export:
+        return exportJournal(ProgramPaths::forExecutable(), request.file, err);
+    case Command::Import:
+        return importJournal(ProgramPaths::forExecutable(), request.file, out, err);
+    case Command::Backup:
+        return backup(ProgramPaths::forExecutable(), request.file, out, err);
+    case Command::Restore:
+        return restore(ProgramPaths::forExecutable(), request.file, out, err);
+    case Command::Window:
+        break;
     }
-    if (exporting && importing) {
-        err << QStringLiteral("Укажите что-то одно: --export-journal или --import-journal.")
-            << Qt::endl;
-        return 1;
-    }
-    if (exporting)
-        return exportJournal(ProgramPaths::forExecutable(), parser.value(exportOption), err);
-    return importJournal(ProgramPaths::forExecutable(), parser.value(importOption), out, err);
+    return std::nullopt;
 }
 
 } // namespace CommandLine

@@ -9,6 +9,7 @@
 #include "base/apperror.h"
 #include "base/datetimetext.h"
 #include "exchange/proxysettings.h"
+#include "journal/journalmodel.h"
 #include "store/localstore.h"
 #include "store/schema.h"
 #include "ui_tfmmain.h"
@@ -195,7 +196,7 @@ void TfmMain::FormCreate()
     } catch (const AppError& e) {
         // Without a store the window still opens, on the Info page, with the
         // settings loaded; later store actions report that the store is closed.
-        Messages::generalError(e.message());
+        Messages::generalError(e.message(), e.details());
         return;
     }
     createMissingTables();
@@ -240,7 +241,7 @@ void TfmMain::createMissingTables()
     try {
         Schema::createMissingTables(m_store);
     } catch (const AppError& e) {
-        Messages::error(e.message());
+        Messages::error(e.message(), e.details());
     }
 }
 
@@ -258,7 +259,7 @@ void TfmMain::loadAccount()
         ui->prCompatible->setValue(Query2.fieldInt(QStringLiteral("compatible")));
         setAccountPresent(true);
     } catch (const AppError& e) {
-        Messages::error(e.message());
+        Messages::error(e.message(), e.details());
     }
 }
 
@@ -270,7 +271,7 @@ void TfmMain::loadStoredForecast()
         if (!Query3.isEmpty() && ui->chkAgree->isChecked())
             ui->PageControl1->setCurrentIndex(3);
     } catch (const AppError& e) {
-        Messages::error(e.message());
+        Messages::error(e.message(), e.details());
     }
 }
 
@@ -279,6 +280,13 @@ void TfmMain::setAccountPresent(bool present)
     ui->btCreateAcc->setEnabled(!present);
     ui->btDelAcc->setEnabled(present);
     ui->grPersonal->setEnabled(!present);
+    if (m_journalModel)
+        showUnusualDayCount(m_journalModel->unusualDayCount());
+}
+
+bool TfmMain::hasAccount() const
+{
+    return Query2.isOpen() && !Query2.isEmpty();
 }
 
 void TfmMain::FormDestroy()
@@ -304,7 +312,7 @@ void TfmMain::PageControl1Change(int index)
         ui->PageControl1->setCurrentIndex(0);
         Messages::information(QStringLiteral(
             "Необходимо подтверждение согласия с условиями использования программы!"));
-    } else if (index > 1 && (!Query2.isOpen() || Query2.isEmpty())) {
+    } else if (index > 1 && !hasAccount()) {
         ui->PageControl1->setCurrentIndex(1);
         Messages::information(
             QStringLiteral("Необходимо создать учетную запись, прежде чем вводить статистику!"));

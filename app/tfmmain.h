@@ -109,6 +109,8 @@ public:
     void loadJournalFromFile(const QString& path);
     void saveBackup(const QString& path);
     void restoreBackup(const QString& path);
+    // Shows all that bl.db holds now, after something replaced it whole.
+    void showStoredContents();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -120,6 +122,7 @@ private:
     void fillAbout();
     void drawAboutPictures();
     void setAccountPresent(bool present);
+    bool hasAccount() const;
     void FormCreate();
     void FormDestroy();
     void loadSettings();

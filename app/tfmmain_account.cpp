@@ -64,7 +64,8 @@ void TfmMain::btDelAccClick()
         try {
             Backup::saveAutomatic(m_paths.database(), copy);
         } catch (const AppError& e) {
-            throw AppError(e.message() + QStringLiteral("\nУчетная запись не удалена."));
+            throw AppError(e.message() + QStringLiteral("\nУчетная запись не удалена."),
+                           e.details());
         }
     });
     if (!kept)

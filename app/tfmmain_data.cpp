@@ -19,9 +19,12 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QMenu>
-#include <QSet>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QStandardPaths>
+#include <optional>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -96,6 +99,25 @@ void TfmMain::setupDataMenu()
         grid, &QWidget::customContextMenuRequested, this,
         [grid, menu](const QPoint& pos) { menu->popup(grid->viewport()->mapToGlobal(pos)); });
     new DoubleClickFilter(ui->prCompatible, [this] { MJournalChartClick(); });
+
+    // The copies also on the account page: the pages after it are closed
+    // while there is no account, and a restore may leave none.
+    auto* copies = new QGroupBox(QStringLiteral("Резервная копия журнала"), ui->cxTabSheet2);
+    copies->setObjectName(QStringLiteral("grBackup"));
+    copies->setStyle(ui->grPersonal->style());
+    copies->setGeometry(7, 200, 463, 55);
+    copies->setFont(font());
+    const auto button = [this, copies](const char* name, const QString& caption, int x,
+                                       void (TfmMain::*slot)()) {
+        auto* pushButton = new QPushButton(caption, copies);
+        pushButton->setObjectName(QLatin1String(name));
+        pushButton->setGeometry(x, 20, 168, 25);
+        pushButton->setFont(font());
+        connectGuarded(pushButton, &QPushButton::clicked, this, slot);
+    };
+    button("btSaveBackup", QStringLiteral("Сохранить копию…"), 60, &TfmMain::MSaveBackupClick);
+    button("btRestoreBackup", QStringLiteral("Восстановить из копии…"), 244,
+           &TfmMain::MRestoreBackupClick);
 }
 
 namespace {
@@ -163,27 +185,55 @@ void TfmMain::saveJournalToFile(const QString& path)
         [&] { JournalCsv::writeFile(path, JournalCsv::write(LocalStore::journalDays(DB1))); });
 }
 
+namespace {
+
+// The reading of a file, with a progress window when it takes more than a
+// moment; nothing, when the user stops it.
+std::optional<JournalCsv::Reading> readWithProgress(const QString& path, const QDateTime& birth,
+                                                    QWidget* parent)
+{
+    const QByteArray bytes = JournalCsv::readFile(path);
+    QProgressDialog progress(QStringLiteral("Чтение файла «%1»…").arg(native(path)),
+                             QStringLiteral("Отмена"), 0, 1000, parent);
+    progress.setWindowTitle(QStringLiteral("Загрузка журнала"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    progress.setAutoReset(false);
+    JournalCsv::Reading reading =
+        JournalCsv::read(bytes, birth, QDate::currentDate(), [&](qint64 done, qint64 total) {
+            // Once shown, the window-modal dialog handles its events here,
+            // its cancel button among them; the window waits behind it.
+            progress.setValue(total > 0 ? int(done * 1000 / total) : 0);
+            return !progress.wasCanceled();
+        });
+    if (reading.cancelled)
+        return std::nullopt;
+    return reading;
+}
+
+} // namespace
+
 void TfmMain::loadJournalFromFile(const QString& path)
 {
     bool stored = false;
     Messages::attempt([&] {
-        const JournalCsv::Reading reading =
-            JournalCsv::read(JournalCsv::readFile(path), ui->edBD->dateTime());
-        const QString errors = JournalCsv::firstRefusals(reading.refused);
+        const std::optional<JournalCsv::Reading> reading =
+            readWithProgress(path, ui->edBD->dateTime(), this);
+        if (!reading)
+            return;
+        const QString errors = JournalCsv::firstRefusals(*reading);
         const QString errorsPart =
             errors.isEmpty() ? QString() : QStringLiteral("\n\nСтроки с ошибками:\n") + errors;
-        if (!reading.failure.isEmpty())
-            throw AppError(reading.failure + errorsPart);
-        QSet<QString> dates;
-        for (const JournalRecord& day : LocalStore::journalDays(DB1))
-            dates.insert(day.date);
+        if (!reading->failure.isEmpty())
+            throw AppError(reading->failure + errorsPart);
         const QString question =
             QStringLiteral("Загрузить журнал из файла «%1»:\n%2?%3")
-                .arg(native(path), JournalCsv::summary(JournalCsv::plan(reading, dates)),
+                .arg(native(path),
+                     JournalCsv::summary(JournalCsv::plan(*reading, LocalStore::journalDays(DB1))),
                      errorsPart);
         if (!Messages::confirm(question))
             return;
-        m_local.storeDays(reading.days);
+        m_local.storeDays(reading->days);
         stored = true;
     });
     if (stored)
@@ -204,22 +254,32 @@ void TfmMain::restoreBackup(const QString& path)
         const StoreContents contents = Backup::read(path);
         const QString safety =
             Backup::automaticName(m_paths.database(), QDateTime::currentDateTime());
+        const QString account = Backup::accountChange(LocalStore::birthday(DB1), contents);
         if (!Messages::confirm(
                 QStringLiteral("Заменить журнал, прогноз и учетную запись содержимым копии «%1» "
-                               "(дней в журнале: %2)?\nТекущие данные будут сохранены в «%3».")
+                               "(дней в журнале: %2)?%3\nТекущие данные будут сохранены в «%4».")
                     .arg(native(path))
                     .arg(contents.journal.size())
-                    .arg(native(safety))))
+                    .arg(account.isEmpty() ? QString() : u'\n' + account, native(safety))))
             return;
         Backup::saveAutomatic(m_paths.database(), safety);
         m_local.replaceContents(contents);
         restored = true;
     });
-    if (!restored)
-        return;
+    if (restored)
+        showStoredContents();
+}
+
+void TfmMain::showStoredContents()
+{
     RefreshJournal();
     loadAccount();
-    if (Query2.isOpen() && Query2.isEmpty())
+    if (!hasAccount()) {
+        ui->prCompatible->setValue(0);
         setAccountPresent(false);
+        // The pages after the account's need one: show where it is made.
+        if (ui->PageControl1->currentIndex() > 1)
+            ui->PageControl1->setCurrentIndex(1);
+    }
     ReloadForecast();
 }

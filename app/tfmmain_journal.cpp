@@ -74,9 +74,10 @@ void TfmMain::ensureJournalRead()
 
 void TfmMain::showUnusualDayCount(int count)
 {
-    // The check needs 3 unusual days, the marking 4.
-    ui->btCheckCompatimle->setEnabled(count >= 3);
-    ui->btUnCompat->setEnabled(count >= 4);
+    // The check needs 3 unusual days, the marking 4, and both an account.
+    const bool account = hasAccount();
+    ui->btCheckCompatimle->setEnabled(account && count >= 3);
+    ui->btUnCompat->setEnabled(account && count >= 4);
 }
 
 QString TfmMain::currentJournalDate() const
@@ -148,7 +149,7 @@ void TfmMain::RefreshJournal()
         showUnusualDayCount(m_journalModel->unusualDayCount());
         showJournalDate(currentDate);
     } catch (const AppError& e) {
-        Messages::error(e.message());
+        Messages::error(e.message(), e.details());
     }
 }
 

@@ -4,11 +4,12 @@
 // The journal CSV file: any bytes read to days, refused lines and a failure
 // that agree with each other; the days read, written by the program and read
 // again, are the same days; days the program writes, as the file or as a
-// spreadsheet's ';' file with DD.MM.YYYY dates, read back unchanged.
+// spreadsheet's ';' file with DD.MM.YYYY dates or as a C-locale sheet with
+// notes, read back unchanged.
 #include "journal/journalcsv.h"
 #include "base/daytext.h"
-#include "fuzzinput.h"
 #include "encoding/cp1251.h"
+#include "fuzzinput.h"
 
 #include <QSet>
 
@@ -21,6 +22,9 @@ const QDate kToday(2099, 12, 31);
 void checkReading(const JournalCsv::Reading& reading)
 {
     FUZZ_EXPECT(reading.failure.isEmpty() == !reading.days.isEmpty());
+    // However many lines are refused, only the first are kept.
+    FUZZ_EXPECT(reading.refused.size() <= JournalCsv::KeptRefusals);
+    FUZZ_EXPECT(reading.moreRefused == 0 || reading.refused.size() == JournalCsv::KeptRefusals);
     int line = 0;
     for (const JournalCsv::Refusal& refusal : reading.refused) {
         FUZZ_EXPECT(refusal.line > line);
@@ -47,6 +51,18 @@ QByteArray spreadsheet(const QList<JournalRecord>& days)
                 u';' + (day.marked ? u'1' : u'0') + QStringLiteral("\r\n");
     }
     return Cp1251::encode(text);
+}
+
+// The days as a spreadsheet in the C locale saves them: "YYYY/MM/DD" dates
+// with a time, English headings and a note after the three columns.
+QByteArray spreadsheetWithNotes(const QList<JournalRecord>& days)
+{
+    QString text = QStringLiteral("Date,Level,Mark,Note\n");
+    for (const JournalRecord& day : days) {
+        text += DayText::parse(day.date).toString(QStringLiteral("yyyy/MM/dd 00:00")) + u',' +
+                day.level + u',' + (day.marked ? u'1' : u'0') + QStringLiteral(",\"a, b\"\n");
+    }
+    return text.toUtf8();
 }
 
 } // namespace
@@ -77,7 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         days.append({DayText::format(day), levels[choice % 5], (choice & 0x80) != 0});
     }
     for (const QByteArray& file :
-         {JournalCsv::write(days), spreadsheet(days), "\xEF\xBB\xBF" + JournalCsv::write(days)}) {
+         {JournalCsv::write(days), spreadsheet(days), spreadsheetWithNotes(days),
+          "\xEF\xBB\xBF" + JournalCsv::write(days)}) {
         const JournalCsv::Reading back = JournalCsv::read(file, kBirth, kToday);
         checkReading(back);
         FUZZ_EXPECT(back.refused.isEmpty());

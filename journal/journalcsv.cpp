@@ -10,16 +10,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <algorithm>
+#include <utility>
 
 namespace {
-
-// A journal of a whole life is about a megabyte; anything far larger is no journal.
-constexpr qint64 kMaxFileBytes = 64 * 1024 * 1024;
 
 const QStringList kLevels = {QStringLiteral("0"), QStringLiteral("25"), QStringLiteral("50"),
                              QStringLiteral("75"), QStringLiteral("100")};
@@ -56,77 +55,117 @@ struct Record
     bool unterminated = false;
 };
 
-// Splits RFC 4180 records: quoted fields may hold the separator, doubled
-// quotes and line breaks; CR LF, LF and CR all end a record.
-QList<Record> split(const QString& text, QChar separator)
+// Reads RFC 4180 records one at a time, so a large file is never held as
+// records all at once: quoted fields may hold the separator, doubled quotes
+// and line breaks; CR LF, LF and CR all end a record.
+class RecordReader
 {
-    QList<Record> records;
-    Record record{1, {}, false};
-    QString field;
-    int line = 1;
-    bool inQuotes = false;
-    bool any = false;
-    const auto endRecord = [&] {
-        if (any || !field.isEmpty() || !record.fields.isEmpty()) {
-            record.fields.append(field);
-            records.append(record);
-        }
-        field.clear();
-        record = Record{line, {}, false};
-        any = false;
-    };
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (inQuotes) {
-            if (c == u'"') {
-                if (i + 1 < text.size() && text[i + 1] == u'"') {
-                    field.append(u'"');
-                    ++i;
-                } else {
-                    inQuotes = false;
-                }
-            } else {
-                if (c == u'\n' || (c == u'\r' && (i + 1 >= text.size() || text[i + 1] != u'\n')))
-                    ++line;
-                field.append(c);
-            }
-        } else if (c == u'"') {
-            inQuotes = true;
-            any = true;
-        } else if (c == separator) {
-            record.fields.append(field);
-            field.clear();
-            any = true;
-        } else if (c == u'\r' || c == u'\n') {
-            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
-                ++i;
-            ++line;
-            endRecord();
-        } else {
-            field.append(c);
-        }
-    }
-    if (inQuotes)
-        record.unterminated = true;
-    endRecord();
-    return records;
-}
+public:
+    RecordReader(const QString& text, QChar separator) : m_text(text), m_separator(separator) {}
 
+    qsizetype position() const { return m_pos; }
+    // The next record; false after the last.
+    bool next(Record& record)
+    {
+        while (m_pos < m_text.size() || !m_done) {
+            if (m_pos >= m_text.size()) {
+                m_done = true;
+                return finish(record, m_inQuotes);
+            }
+            const QChar c = m_text[m_pos++];
+            if (m_inQuotes) {
+                if (c == u'"') {
+                    if (m_pos < m_text.size() && m_text[m_pos] == u'"') {
+                        m_field.append(u'"');
+                        ++m_pos;
+                    } else {
+                        m_inQuotes = false;
+                    }
+                } else {
+                    if (c == u'\n' ||
+                        (c == u'\r' && (m_pos >= m_text.size() || m_text[m_pos] != u'\n')))
+                        ++m_line;
+                    m_field.append(c);
+                }
+            } else if (c == u'"') {
+                m_inQuotes = true;
+                m_any = true;
+            } else if (c == m_separator) {
+                m_fields.append(m_field);
+                m_field.clear();
+                m_any = true;
+            } else if (c == u'\r' || c == u'\n') {
+                if (c == u'\r' && m_pos < m_text.size() && m_text[m_pos] == u'\n')
+                    ++m_pos;
+                ++m_line;
+                if (finish(record, false))
+                    return true;
+            } else {
+                m_field.append(c);
+            }
+        }
+        return false;
+    }
+
+private:
+    // Hands out the record read so far, unless the line was empty.
+    bool finish(Record& record, bool unterminated)
+    {
+        const bool any = m_any || !m_field.isEmpty() || !m_fields.isEmpty();
+        if (any) {
+            m_fields.append(m_field);
+            record = Record{m_start, std::move(m_fields), unterminated};
+        }
+        m_fields = QStringList();
+        m_field.clear();
+        m_any = false;
+        m_start = m_line;
+        return any;
+    }
+
+    const QString& m_text;
+    const QChar m_separator;
+    qsizetype m_pos = 0;
+    int m_line = 1;
+    int m_start = 1;
+    bool m_inQuotes = false;
+    bool m_any = false;
+    bool m_done = false;
+    QStringList m_fields;
+    QString m_field;
+};
+
+// The day of a date as a spreadsheet writes it, in this locale or in the C
+// locale: "2012-04-28", "2012/04/28", "28.04.2012" or "28.4.2012", maybe with
+// a time after it ("2012/04/28 00:00", "28.04.2012 00:00:00"); the time says
+// nothing of the day.
 QDate parseDay(const QString& text)
 {
-    const QDate iso = DayText::parse(text);
-    if (iso.isValid())
-        return iso;
-    return QDate::fromString(text, QStringLiteral("dd.MM.yyyy"));
+    static const QRegularExpression form(QStringLiteral(
+        "^(?:(\\d{4})([-/])(\\d{1,2})\\2(\\d{1,2})|(\\d{1,2})\\.(\\d{1,2})\\.(\\d{4}))"
+        "(?:[ T](\\d{1,2}):(\\d{2})(?::(\\d{2}))?)?$"));
+    const QRegularExpressionMatch match = form.match(text);
+    if (!match.hasMatch())
+        return {};
+    if (match.hasCaptured(8)) {
+        const QTime time(match.captured(8).toInt(), match.captured(9).toInt(),
+                         match.hasCaptured(10) ? match.captured(10).toInt() : 0);
+        if (!time.isValid())
+            return {};
+    }
+    if (match.hasCaptured(1))
+        return QDate(match.captured(1).toInt(), match.captured(3).toInt(),
+                     match.captured(4).toInt());
+    return QDate(match.captured(7).toInt(), match.captured(6).toInt(), match.captured(5).toInt());
 }
 
-// The program writes "date"; a person who made the file in a spreadsheet with
-// Russian headings starts it with "Дата".
+// The program writes "date"; a person who made the file in a spreadsheet
+// heads the column "Дата" or "Date", or "День" or "Day".
 bool isHeader(const QStringList& fields)
 {
-    const QString first = fields.value(0).trimmed();
-    return first.compare(QLatin1String("date"), Qt::CaseInsensitive) == 0
-        || first.compare(QStringLiteral("дата"), Qt::CaseInsensitive) == 0;
+    static const QStringList names = {QStringLiteral("date"), QStringLiteral("дата"),
+                                      QStringLiteral("day"), QStringLiteral("день")};
+    return names.contains(fields.value(0).trimmed(), Qt::CaseInsensitive);
 }
 
 QString plural(int n, const char* one, const char* few, const char* many)
@@ -160,17 +199,33 @@ QByteArray readFile(const QString& path)
 {
     QFile file(path);
     const QString name = QDir::toNativeSeparators(path);
+    const QFileInfo info(path);
+    if (!info.exists())
+        throw AppError(QStringLiteral("Файл «%1» не найден.").arg(name));
+    if (info.isDir())
+        throw AppError(QStringLiteral("«%1» — это папка, а не файл журнала.").arg(name));
     if (!file.open(QIODevice::ReadOnly))
-        throw AppError(
-            QStringLiteral("Не удалось прочитать файл «%1»: %2").arg(name, file.errorString()));
-    if (file.size() > kMaxFileBytes)
-        throw AppError(QStringLiteral("Файл «%1» слишком велик для журнала").arg(name));
-    QByteArray bytes = file.read(kMaxFileBytes + 1);
+        throw AppError(file.error() == QFileDevice::PermissionsError || !info.isReadable()
+                           ? QStringLiteral("Нет права читать файл «%1». Проверьте права "
+                                            "доступа к нему.")
+                                 .arg(name)
+                           : QStringLiteral("Не удалось прочитать файл «%1».").arg(name),
+                       file.errorString());
+    const auto tooLarge = [&] {
+        return AppError(QStringLiteral("Файл «%1» слишком велик для журнала (больше %2 МБ): "
+                                       "журнал за всю жизнь занимает меньше мегабайта. "
+                                       "Проверьте, тот ли это файл.")
+                            .arg(name)
+                            .arg(MaxFileBytes / (1024 * 1024)));
+    };
+    if (file.size() > MaxFileBytes)
+        throw tooLarge();
+    QByteArray bytes = file.read(MaxFileBytes + 1);
     if (file.error() != QFileDevice::NoError)
-        throw AppError(
-            QStringLiteral("Не удалось прочитать файл «%1»: %2").arg(name, file.errorString()));
-    if (bytes.size() > kMaxFileBytes)
-        throw AppError(QStringLiteral("Файл «%1» слишком велик для журнала").arg(name));
+        throw AppError(QStringLiteral("Не удалось прочитать файл «%1».").arg(name),
+                       file.errorString());
+    if (bytes.size() > MaxFileBytes)
+        throw tooLarge();
     return bytes;
 }
 
@@ -178,24 +233,41 @@ void writeFile(const QString& path, const QByteArray& bytes)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw AppError(QStringLiteral("Не удалось записать файл «%1»: %2")
-                           .arg(QDir::toNativeSeparators(path), file.errorString()));
+        throw AppError(QStringLiteral("Не удалось записать файл «%1». Проверьте, что его папка "
+                                      "доступна для записи и на диске есть место.")
+                           .arg(QDir::toNativeSeparators(path)),
+                       file.errorString());
 }
 
-Reading read(const QByteArray& bytes, const QDateTime& birth, const QDate& today)
+Reading read(const QByteArray& bytes, const QDateTime& birth, const QDate& today,
+             const Progress& progress)
 {
     Reading reading;
     const QString text = decode(bytes);
     // The header, or else the first line, tells the separator.
-    const QString firstLine = text.section(QRegularExpression(QStringLiteral("[\r\n]")), 0, 0);
+    const qsizetype firstEnd = text.indexOf(QRegularExpression(QStringLiteral("[\r\n]")));
+    const QStringView firstLine = QStringView(text).left(firstEnd < 0 ? text.size() : firstEnd);
     const QChar separator = firstLine.contains(u';') && !firstLine.contains(u',') ? u';' : u',';
-    QList<Record> records = split(text, separator);
-    if (!records.isEmpty() && isHeader(records.first().fields))
-        records.removeFirst();
+    RecordReader records(text, separator);
     QHash<QString, int> seen;
     int lines = 0;
-    for (const Record& record : records) {
-        const auto refuse = [&](const QString& why) { reading.refused.append({record.line, why}); };
+    bool first = true;
+    Record record;
+    for (int n = 0; records.next(record); ++n) {
+        // A look at the clock every few thousand lines costs nothing.
+        if (progress && n % 4096 == 0 && !progress(records.position(), text.size())) {
+            Reading stopped;
+            stopped.cancelled = true;
+            return stopped;
+        }
+        if (std::exchange(first, false) && isHeader(record.fields))
+            continue;
+        const auto refuse = [&](const QString& why) {
+            if (reading.refused.size() < KeptRefusals)
+                reading.refused.append({record.line, why});
+            else
+                ++reading.moreRefused;
+        };
         QStringList fields = record.fields;
         for (QString& field : fields)
             field = field.trimmed();
@@ -207,9 +279,15 @@ Reading read(const QByteArray& bytes, const QDateTime& birth, const QDate& today
             refuse(QStringLiteral("кавычка не закрыта до конца файла"));
             continue;
         }
-        if (fields.size() < 2 || fields.size() > 3) {
+        if (fields.size() < 2) {
             refuse(QStringLiteral("ожидались дата, уровень и отметка"));
             continue;
+        }
+        // A spreadsheet's further columns (a note, a formula) are the
+        // person's own; they are not the journal's.
+        if (fields.size() > 3) {
+            reading.extraColumns = true;
+            fields.resize(3);
         }
         const QDate day = parseDay(fields[0]);
         if (!day.isValid()) {
@@ -245,30 +323,51 @@ Reading read(const QByteArray& bytes, const QDateTime& birth, const QDate& today
     return reading;
 }
 
-Plan plan(const Reading& reading, const QSet<QString>& journalDates)
+Plan plan(const Reading& reading, const QList<JournalRecord>& journal)
 {
+    QHash<QString, const JournalRecord*> stored;
+    stored.reserve(journal.size());
+    for (const JournalRecord& day : journal)
+        stored.insert(day.date, &day);
     Plan result;
-    for (const JournalRecord& day : reading.days)
-        ++(journalDates.contains(day.date) ? result.replaced : result.added);
-    result.skipped = int(reading.refused.size());
+    for (const JournalRecord& day : reading.days) {
+        const JournalRecord* old = stored.value(day.date);
+        if (!old)
+            ++result.added;
+        else if (old->level.toInt() == day.level.toInt() && old->marked == day.marked)
+            ++result.unchanged;
+        else
+            ++result.replaced;
+    }
+    result.skipped = reading.refusedCount();
+    result.extraColumns = reading.extraColumns;
     return result;
 }
 
 QString summary(const Plan& plan)
 {
-    return QStringLiteral("добавить %1, заменить %2, пропустить %3 с ошибками")
-        .arg(plural(plan.added, "день", "дня", "дней"))
-        .arg(plan.replaced)
-        .arg(plural(plan.skipped, "строку", "строки", "строк"));
+    QString text = QStringLiteral("добавить %1, заменить %2")
+                       .arg(plural(plan.added, "день", "дня", "дней"))
+                       .arg(plan.replaced);
+    if (plan.unchanged > 0)
+        text += QStringLiteral(", без изменений %1").arg(plan.unchanged);
+    text += QStringLiteral(", пропустить %1 с ошибками")
+                .arg(plural(plan.skipped, "строку", "строки", "строк"));
+    if (plan.extraColumns)
+        text += QStringLiteral("; столбцы после третьего не учтены");
+    return text;
 }
 
-QString firstRefusals(const QList<Refusal>& refused, int count)
+QString firstRefusals(const Reading& reading, int count)
 {
+    const QList<Refusal>& refused = reading.refused;
     QStringList lines;
     for (qsizetype i = 0; i < refused.size() && i < count; ++i)
         lines.append(QStringLiteral("строка %1: %2").arg(refused[i].line).arg(refused[i].reason));
-    if (refused.size() > count)
-        lines.append(QStringLiteral("…"));
+    const int more = reading.refusedCount() - int(lines.size());
+    if (more > 0)
+        lines.append(
+            QStringLiteral("и еще %1 с ошибками").arg(plural(more, "строка", "строки", "строк")));
     return lines.join(u'\n');
 }
 

@@ -12,7 +12,8 @@ SqliteDatabase::~SqliteDatabase()
 }
 
 SqliteDatabase::SqliteDatabase(SqliteDatabase&& other) noexcept
-    : m_db(std::exchange(other.m_db, nullptr)), m_openFailure(std::move(other.m_openFailure))
+    : m_db(std::exchange(other.m_db, nullptr)), m_openFailure(std::move(other.m_openFailure)),
+      m_openCode(other.m_openCode)
 {
 }
 
@@ -22,6 +23,7 @@ SqliteDatabase& SqliteDatabase::operator=(SqliteDatabase&& other) noexcept
         close();
         m_db = std::exchange(other.m_db, nullptr);
         m_openFailure = std::move(other.m_openFailure);
+        m_openCode = other.m_openCode;
     }
     return *this;
 }
@@ -30,6 +32,7 @@ bool SqliteDatabase::open(const QString& path, int flags)
 {
     close();
     m_openFailure.clear();
+    m_openCode = 0;
     sqlite3* db = nullptr;
     // SQLite takes file names as UTF-8 on every platform.
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
@@ -39,6 +42,7 @@ bool SqliteDatabase::open(const QString& path, int flags)
     }
     // Without memory for a handle there is none to ask: the code says why.
     m_openFailure = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+    m_openCode = db ? sqlite3_extended_errcode(db) : rc;
     sqlite3_close(db);
     return false;
 }
@@ -65,4 +69,9 @@ void SqliteDatabase::setBusyTimeout(int milliseconds)
 QString SqliteDatabase::errorMessage() const
 {
     return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : m_openFailure;
+}
+
+int SqliteDatabase::errorCode() const
+{
+    return m_db ? sqlite3_extended_errcode(m_db) : m_openCode;
 }

@@ -36,8 +36,11 @@ public:
     // SQLite's message for the connection's last failure, or, while it is
     // closed, why the last open failed.
     QString errorMessage() const;
+    // SQLite's extended result code for the same failure.
+    int errorCode() const;
 
 private:
     sqlite3* m_db = nullptr;
     QString m_openFailure;
+    int m_openCode = 0;
 };

@@ -8,15 +8,18 @@
 #include "sqlite/sqlitedatabase.h"
 #include "sqlite/sqlitestatement.h"
 #include "store/localstore.h"
+#include "store/storefailure.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QSet>
 #include <QThread>
 #include <algorithm>
+#include <array>
 #include <sqlite3.h>
 
 namespace {
@@ -25,8 +28,7 @@ SqliteDatabase openDb(const QString& path, int flags)
 {
     SqliteDatabase db;
     if (!db.open(path, flags))
-        throw AppError(QStringLiteral("Не удалось открыть файл «%1»: %2")
-                           .arg(QDir::toNativeSeparators(path), db.errorMessage()));
+        throw StoreFailure::opening(path, db.errorCode(), db.errorMessage());
     // Another connection writing at this moment makes the copy wait, not fail.
     db.setBusyTimeout(5000);
     return db;
@@ -37,7 +39,7 @@ QList<QStringList> rowsOf(sqlite3* db, const QString& sql)
 {
     SqliteStatement stmt;
     if (stmt.prepare(db, sql) != SQLITE_OK || !stmt)
-        throw AppError(QStringLiteral("Error executing SQL") + sqliteErrorDetail(db, sql));
+        throw StoreFailure::of(db, QStringLiteral("Error executing SQL"), sql);
     QList<QStringList> rows;
     int rc = SQLITE_ROW;
     while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
@@ -49,7 +51,7 @@ QList<QStringList> rowsOf(sqlite3* db, const QString& sql)
         rows.append(row);
     }
     if (rc != SQLITE_DONE)
-        throw AppError(QStringLiteral("Could not retrieve data") + sqliteErrorDetail(db, sql));
+        throw StoreFailure::of(db, QStringLiteral("Could not retrieve data"), sql);
     return rows;
 }
 
@@ -126,6 +128,52 @@ QList<Copy> kept(const QList<Copy>& newestFirst, const QDate& today)
     return keep;
 }
 
+// The tables of a database, each with its columns, all in lower case.
+using Layout = QHash<QString, QSet<QString>>;
+
+Layout layoutOf(sqlite3* db)
+{
+    Layout layout;
+    for (const QStringList& table :
+         rowsOf(db, QStringLiteral("SELECT lower(name) FROM sqlite_master WHERE type='table';"))) {
+        QSet<QString>& columns = layout[table.value(0)];
+        // The names are the file's; a pragma takes no bound value, but the
+        // table-valued form does.
+        SqliteStatement stmt;
+        const QString sql = QStringLiteral("SELECT lower(name) FROM pragma_table_info(?);");
+        if (stmt.prepare(db, sql) != SQLITE_OK || !stmt)
+            throw StoreFailure::of(db, QStringLiteral("Error executing SQL"), sql);
+        stmt.bind({table.value(0)});
+        while (sqlite3_step(stmt.get()) == SQLITE_ROW)
+            columns.insert(QString::fromUtf8(
+                reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 0))));
+    }
+    return layout;
+}
+
+// The columns the program reads from each table; a column it can do
+// without is not listed.
+struct TableColumns
+{
+    const char* table;
+    const char* what;
+    std::array<const char*, 2> required;
+};
+constexpr std::array<TableColumns, 3> kColumns{{
+    {"stat", "журнала", {"date", "level"}},
+    {"forecast", "прогноза", {"date", "level"}},
+    {"user", "учетной записи", {"birthday", "compatible"}},
+}};
+
+// The column's name for a query when the table has it, else the value it
+// stands for when missing.
+QString columnOr(const Layout& layout, const char* table, const char* column, const char* missing)
+{
+    return QLatin1String(
+        layout.value(QString::fromLatin1(table)).contains(QString::fromLatin1(column)) ? column
+                                                                                       : missing);
+}
+
 } // namespace
 
 namespace Backup {
@@ -134,15 +182,20 @@ void save(const QString& databasePath, const QString& target)
 {
     if (!QFileInfo::exists(databasePath))
         throw AppError(
-            QStringLiteral("Файл «%1» не найден").arg(QDir::toNativeSeparators(databasePath)));
+            QStringLiteral("Файл «%1» не найден.").arg(QDir::toNativeSeparators(databasePath)));
     const QString partial = target + QStringLiteral(".part");
     QFile::remove(partial);
     {
         const SqliteDatabase source = openDb(databasePath, SQLITE_OPEN_READONLY);
-        SqliteDatabase copy = openDb(partial, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        SqliteDatabase copy;
+        if (!copy.open(partial, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE))
+            throw AppError(QStringLiteral("Не удалось записать файл «%1». Проверьте, что его "
+                                          "папка есть и доступна для записи.")
+                               .arg(QDir::toNativeSeparators(target)),
+                           copy.errorMessage());
         sqlite3_backup* backup = sqlite3_backup_init(copy.get(), "main", source.get(), "main");
         if (!backup)
-            throw AppError(copy.errorMessage());
+            throw AppError(StoreFailure::text(copy.errorCode()), copy.errorMessage());
         // All pages in one step: the source stays read-locked for the copy, so
         // a writer on another connection waits and the copy is one state.
         int rc = SQLITE_OK;
@@ -157,14 +210,17 @@ void save(const QString& databasePath, const QString& target)
             const QString reason = QString::fromUtf8(sqlite3_errstr(rc));
             copy.close();
             QFile::remove(partial);
-            throw AppError(QStringLiteral("Не удалось сохранить резервную копию: %1").arg(reason));
+            throw AppError(QStringLiteral("Не удалось сохранить резервную копию в «%1». %2")
+                               .arg(QDir::toNativeSeparators(target), StoreFailure::text(rc)),
+                           reason);
         }
     }
     QFile::remove(target);
     if (!QFile::rename(partial, target)) {
         QFile::remove(partial);
-        throw AppError(
-            QStringLiteral("Не удалось записать файл «%1»").arg(QDir::toNativeSeparators(target)));
+        throw AppError(QStringLiteral("Не удалось записать файл «%1». Проверьте, что его папка "
+                                      "доступна для записи.")
+                           .arg(QDir::toNativeSeparators(target)));
     }
 }
 
@@ -217,36 +273,80 @@ void saveAutomatic(const QString& databasePath, const QString& target, const QDa
     writeList(folder, left);
 }
 
+QString accountChange(const QString& birthday, const StoreContents& contents)
+{
+    const QString restored = contents.user.isEmpty() ? QString() : contents.user.first().value(0);
+    if (birthday.isNull() && restored.isNull())
+        return {};
+    if (restored.isNull())
+        return QStringLiteral("В копии нет учетной записи: текущая учетная запись (дата рождения "
+                              "%1) будет удалена, проверка и прогноз станут доступны после "
+                              "создания новой.")
+            .arg(birthday);
+    if (birthday.isNull())
+        return QStringLiteral("Будет восстановлена учетная запись с датой рождения %1.")
+            .arg(restored);
+    if (birthday != restored)
+        return QStringLiteral("Дата рождения изменится: %1 вместо %2.").arg(restored, birthday);
+    return {};
+}
+
 StoreContents read(const QString& path)
 {
     if (!QFileInfo(path).isFile())
-        throw AppError(QStringLiteral("Файл «%1» не найден").arg(QDir::toNativeSeparators(path)));
+        throw AppError(QStringLiteral("Файл «%1» не найден.").arg(QDir::toNativeSeparators(path)));
     const SqliteDatabase db = openDb(path, SQLITE_OPEN_READONLY);
-    const auto refuse = [&](const QString& why) {
+    const auto refuse = [&](const QString& why, const QString& details = {}) {
         return AppError(QStringLiteral("Файл «%1» не годится как резервная копия: %2")
-                            .arg(QDir::toNativeSeparators(path), why));
+                            .arg(QDir::toNativeSeparators(path), why),
+                        details);
     };
     QList<QStringList> check;
     try {
         check = rowsOf(db.get(), QStringLiteral("PRAGMA integrity_check;"));
-    } catch (const AppError&) {
-        throw refuse(
-            QStringLiteral("файл поврежден или это не база данных (%1)").arg(db.errorMessage()));
+    } catch (const AppError& e) {
+        throw refuse(QStringLiteral("файл поврежден или это не база данных"), e.details());
     }
     if (check.size() != 1 || check[0].value(0) != QLatin1String("ok"))
-        throw refuse(QStringLiteral("файл поврежден (%1)").arg(check.value(0).value(0)));
+        throw refuse(QStringLiteral("файл поврежден"), check.value(0).value(0));
+
+    // What start-up accepts, a restore accepts: a copy of an older layout
+    // lacks tables the program creates empty at start-up, so they count as
+    // empty here. The journal itself must be there, and every table the
+    // columns the program reads.
+    const Layout layout = layoutOf(db.get());
+    if (!layout.contains(QStringLiteral("stat")))
+        throw refuse(QStringLiteral("в ней нет таблицы журнала (stat)"));
+    for (const TableColumns& table : kColumns) {
+        const QString name = QString::fromLatin1(table.table);
+        if (!layout.contains(name))
+            continue;
+        QStringList missing;
+        for (const char* column : table.required)
+            if (column && !layout[name].contains(QString::fromLatin1(column)))
+                missing.append(QStringLiteral("«%1»").arg(QLatin1String(column)));
+        if (!missing.isEmpty())
+            throw refuse(QStringLiteral("в таблице %1 (%2) нет %3 %4")
+                             .arg(QString::fromUtf8(table.what), name,
+                                  missing.size() == 1 ? QStringLiteral("столбца")
+                                                      : QStringLiteral("столбцов"),
+                                  missing.join(QStringLiteral(", "))));
+    }
 
     QList<QStringList> journal;
     StoreContents contents;
     try {
-        journal =
-            rowsOf(db.get(), QStringLiteral("SELECT date, level, chkbox FROM stat ORDER BY date;"));
-        contents.forecast = rowsOf(db.get(), QStringLiteral("SELECT date, level FROM forecast;"));
-        contents.user =
-            rowsOf(db.get(), QStringLiteral("SELECT birthday, gender, compatible FROM user;"));
-    } catch (const AppError&) {
-        throw refuse(QStringLiteral("нет таблиц журнала, прогноза и учетной записи (%1)")
-                         .arg(db.errorMessage()));
+        journal = rowsOf(db.get(), QStringLiteral("SELECT date, level, %1 FROM stat ORDER BY date;")
+                                       .arg(columnOr(layout, "stat", "chkbox", "0")));
+        if (layout.contains(QStringLiteral("forecast")))
+            contents.forecast =
+                rowsOf(db.get(), QStringLiteral("SELECT date, level FROM forecast;"));
+        if (layout.contains(QStringLiteral("user")))
+            contents.user =
+                rowsOf(db.get(), QStringLiteral("SELECT birthday, %1, compatible FROM user;")
+                                     .arg(columnOr(layout, "user", "gender", "0")));
+    } catch (const AppError& e) {
+        throw refuse(QStringLiteral("ее таблицы не читаются"), e.details());
     }
     for (const QStringList& row : journal) {
         if (!DayText::parse(row[0]).isValid() || !isLevel(row[1]))

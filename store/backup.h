@@ -31,6 +31,11 @@ QString automaticName(const QString& databasePath, const QDateTime& now);
 void saveAutomatic(const QString& databasePath, const QString& target,
                    const QDateTime& now = QDateTime::currentDateTime());
 
+// What restoring the contents does to the account whose birth date (as
+// stored; null without an account) is given, in a sentence for the user;
+// empty when the birth date stays.
+QString accountChange(const QString& birthday, const StoreContents& contents);
+
 // The tables of a copy, after checking that it is a sound database with the
 // three tables; fails with a message saying what is wrong with the file.
 StoreContents read(const QString& path);

@@ -5,7 +5,10 @@
 
 #include "base/apperror.h"
 #include "sqlite/sqlitestatement.h"
+#include "store/storeexecutor.h"
+#include "store/storefailure.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <sqlite3.h>
 
@@ -14,11 +17,15 @@ void SqliteConnection::connect()
     disconnect();
     const QString path = fullPath();
     if (!QFileInfo(path).isFile())
-        throw AppError(QStringLiteral("Database %1 does not exist").arg(path));
+        throw AppError(QStringLiteral("Файла журнала «%1» нет. Откройте окно программы, чтобы "
+                                      "она создала журнал.")
+                           .arg(QDir::toNativeSeparators(path)),
+                       QStringLiteral("Database %1 does not exist").arg(path));
     // Only the window's thread reads through it: no locking per column value.
     if (!m_db.open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX))
-        throw AppError(
-            QStringLiteral("Failed to open database \"%1\" : %2").arg(path, m_db.errorMessage()));
+        throw StoreFailure::opening(path, m_db.errorCode(), m_db.errorMessage());
+    // A read waits, as the writes do, while another copy commits.
+    m_db.setBusyTimeout(StoreExecutor::DefaultBusyTimeout);
 }
 
 void SqliteConnection::disconnect()
@@ -29,20 +36,21 @@ void SqliteConnection::disconnect()
 sqlite3* SqliteConnection::handle() const
 {
     if (!m_db)
-        throw AppError(QStringLiteral("Database is not open"));
+        throw StoreFailure::notOpen();
     return m_db.get();
 }
 
 void Dataset::open()
 {
     if (!m_connection)
-        throw AppError(QStringLiteral("Database is not open"));
+        throw StoreFailure::notOpen();
     sqlite3* db = m_connection->handle();
     SqliteStatement stmt;
     if (stmt.prepare(db, m_sql) != SQLITE_OK)
-        throw AppError(QStringLiteral("Error executing SQL") + sqliteErrorDetail(db, m_sql));
+        throw StoreFailure::of(db, QStringLiteral("Error executing SQL"), m_sql);
     if (!stmt)
-        throw AppError(QStringLiteral("Could not prepare SQL statement"));
+        throw AppError(StoreFailure::text(SQLITE_ERROR),
+                       QStringLiteral("Could not prepare SQL statement"));
 
     QStringList columns;
     const int columnCount = sqlite3_column_count(stmt.get());
@@ -67,8 +75,8 @@ void Dataset::open()
         rows << row;
     }
     if (rc != SQLITE_DONE)
-        throw AppError(QStringLiteral("Could not retrieve data") +
-                       sqliteErrorDetail(db, stmt.expandedText(m_sql)));
+        throw StoreFailure::of(db, QStringLiteral("Could not retrieve data"),
+                               stmt.expandedText(m_sql));
 
     emit aboutToReset();
     m_columns = std::move(columns);

@@ -25,7 +25,7 @@ public:
     void setDefaultFolder(const QString& folder) { m_folder = folder; }
     void setDatabaseName(const QString& name) { m_name = name; }
     QString fullPath() const { return m_folder + m_name; }
-    // Fails with "Database <path> does not exist" when the file is missing.
+    // Fails, saying the journal file is missing, when it is.
     void connect();
     void disconnect();
     sqlite3* handle() const;

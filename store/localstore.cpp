@@ -9,6 +9,7 @@
 #include "store/dataset.h"
 #include "store/forecastmap.h"
 #include "store/storeexecutor.h"
+#include "store/storefailure.h"
 #include "store/storetransaction.h"
 
 #include <algorithm>
@@ -264,7 +265,7 @@ public:
     JournalRead(sqlite3* db, const QString& sql) : m_db(db), m_sql(sql)
     {
         if (m_stmt.prepare(db, sql) != SQLITE_OK)
-            throw AppError(QStringLiteral("Error executing SQL") + sqliteErrorDetail(db, sql));
+            throw StoreFailure::of(db, QStringLiteral("Error executing SQL"), sql);
         m_date = columnNamed(m_stmt.get(), "date");
         m_level = columnNamed(m_stmt.get(), "level");
         m_mark = columnNamed(m_stmt.get(), "chkbox");
@@ -278,8 +279,8 @@ public:
         if (rc == SQLITE_ROW)
             return true;
         if (rc != SQLITE_DONE)
-            throw AppError(QStringLiteral("Could not retrieve data") +
-                           sqliteErrorDetail(m_db, m_stmt.expandedText(m_sql)));
+            throw StoreFailure::of(m_db, QStringLiteral("Could not retrieve data"),
+                                   m_stmt.expandedText(m_sql));
         return false;
     }
     bool dateIsText() const { return sqlite3_column_type(m_stmt.get(), m_date) == SQLITE_TEXT; }
@@ -363,6 +364,6 @@ qint64 LocalStore::changeCounter(SqliteConnection& connection)
     sqlite3* db = connection.handle();
     SqliteStatement stmt;
     if (stmt.prepare(db, sql) != SQLITE_OK || sqlite3_step(stmt.get()) != SQLITE_ROW)
-        throw AppError(QStringLiteral("Could not retrieve data") + sqliteErrorDetail(db, sql));
+        throw StoreFailure::of(db, QStringLiteral("Could not retrieve data"), sql);
     return sqlite3_column_int64(stmt.get(), 0);
 }

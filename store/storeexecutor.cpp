@@ -5,6 +5,7 @@
 
 #include "base/apperror.h"
 #include "sqlite/sqlitestatement.h"
+#include "store/storefailure.h"
 
 #include <sqlite3.h>
 
@@ -21,7 +22,7 @@ sqlite3* StoreExecutor::connection() const
 {
     // A store that failed to open at start-up must never be touched later.
     if (!m_db)
-        throw AppError(QStringLiteral("Database is not open"));
+        throw StoreFailure::notOpen();
     return m_db.get();
 }
 
@@ -30,8 +31,10 @@ void StoreExecutor::open(const QString& path)
     close();
     m_inTransaction = false;
     if (!m_db.open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE))
-        throw AppError(
-            QStringLiteral("Failed to open database \"%1\" : %2").arg(path, m_db.errorMessage()));
+        throw StoreFailure::opening(path, m_db.errorCode(), m_db.errorMessage());
+    // Another copy of the program writing the same journal holds its lock for
+    // a moment: wait for it rather than fail at once.
+    m_db.setBusyTimeout(m_busyTimeout);
     execute(QStringLiteral("PRAGMA SYNCHRONOUS=NORMAL;"));
     execute(QStringLiteral("PRAGMA temp_store = MEMORY;"));
 }
@@ -47,9 +50,10 @@ void StoreExecutor::prepare(SqliteStatement& compiled, const QString& statement)
 {
     sqlite3* db = connection();
     if (compiled.prepare(db, statement) != SQLITE_OK)
-        throw AppError(QStringLiteral("Error executing SQL") + sqliteErrorDetail(db, statement));
+        throw StoreFailure::of(db, QStringLiteral("Error executing SQL"), statement);
     if (!compiled)
-        throw AppError(QStringLiteral("Could not prepare SQL statement"));
+        throw AppError(StoreFailure::text(SQLITE_ERROR),
+                       QStringLiteral("Could not prepare SQL statement"));
 }
 
 void StoreExecutor::run(SqliteStatement& compiled, const QString& statement,
@@ -61,10 +65,11 @@ void StoreExecutor::run(SqliteStatement& compiled, const QString& statement,
     compiled.bind(parameters);
     const int rc = sqlite3_step(compiled.get());
     if (rc == SQLITE_ROW)
-        throw AppError(QStringLiteral("Error executing SQL statement"));
+        throw AppError(StoreFailure::text(SQLITE_ERROR),
+                       QStringLiteral("Error executing SQL statement"));
     if (rc != SQLITE_DONE)
-        throw AppError(QStringLiteral("Error executing SQL statement") +
-                       sqliteErrorDetail(db, compiled.expandedText(statement)));
+        throw StoreFailure::of(db, QStringLiteral("Error executing SQL statement"),
+                               compiled.expandedText(statement));
 }
 
 bool StoreExecutor::tableExists(const QString& name)
@@ -75,25 +80,34 @@ bool StoreExecutor::tableExists(const QString& name)
     SqliteStatement stmt;
     const int prepared = stmt.prepare(db, query);
     if (prepared == SQLITE_BUSY || prepared == SQLITE_LOCKED)
-        throw AppError(QStringLiteral("Could not prepare SQL statement"));
+        throw AppError(StoreFailure::text(prepared),
+                       QStringLiteral("Could not prepare SQL statement"));
     if (prepared != SQLITE_OK)
-        throw AppError(QStringLiteral("Error executing SQL") + sqliteErrorDetail(db, query));
+        throw StoreFailure::of(db, QStringLiteral("Error executing SQL"), query);
     stmt.bind({name.toLower()});
     const int rc = sqlite3_step(stmt.get());
     if (rc == SQLITE_ROW)
         return true;
     if (rc == SQLITE_DONE)
         return false;
-    throw AppError(QStringLiteral("Could not retrieve data") +
-                   sqliteErrorDetail(db, stmt.expandedText(query)));
+    throw StoreFailure::of(db, QStringLiteral("Could not retrieve data"), stmt.expandedText(query));
 }
 
 void StoreExecutor::begin()
 {
     if (m_inTransaction)
-        throw AppError(QStringLiteral("Transaction already open"));
-    execute(QStringLiteral("BEGIN TRANSACTION;"));
+        throw AppError(StoreFailure::text(SQLITE_ERROR),
+                       QStringLiteral("Transaction already open"));
+    // The write lock at once: two writers that each began by reading could
+    // only end with one of them refused, whatever the wait.
+    execute(QStringLiteral("BEGIN IMMEDIATE TRANSACTION;"));
     m_inTransaction = true;
+}
+
+void StoreExecutor::setBusyTimeout(int milliseconds)
+{
+    m_busyTimeout = milliseconds;
+    m_db.setBusyTimeout(milliseconds);
 }
 
 void StoreExecutor::commit()

@@ -39,6 +39,10 @@ public:
     void close();
 
     bool isOpen() const { return bool(m_db); }
+    // How long a statement waits for another connection's lock before it is
+    // refused; kept across opens.
+    void setBusyTimeout(int milliseconds);
+    static constexpr int DefaultBusyTimeout = 3000;
     // Called just before each COMMIT is sent: where a test stands in for a
     // crash, to show that a write is all or nothing.
     void setBeforeCommit(std::function<void()> hook) { m_beforeCommit = std::move(hook); }
@@ -50,5 +54,6 @@ private:
 
     SqliteDatabase m_db;
     bool m_inTransaction = false;
+    int m_busyTimeout = DefaultBusyTimeout;
     std::function<void()> m_beforeCommit;
 };

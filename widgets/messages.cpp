@@ -22,9 +22,23 @@ Sink& currentSink()
     return sink;
 }
 
-bool showDialog(Kind kind, const QString& text)
+// An error box with its details folded away.
+void showWithDetails(const QString& title, const QString& text, const QString& details)
+{
+    QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok,
+                    QApplication::activeWindow());
+    box.setDetailedText(details);
+    box.exec();
+}
+
+bool showDialog(Kind kind, const QString& text, const QString& details)
 {
     QWidget* parent = QApplication::activeWindow();
+    if (!details.isEmpty() && (kind == Kind::Error || kind == Kind::General)) {
+        showWithDetails(kind == Kind::Error ? QStringLiteral("Error") : QStringLiteral("Selvane"),
+                        text, details);
+        return false;
+    }
     switch (kind) {
     case Kind::Error:
         QMessageBox::critical(parent, QStringLiteral("Error"), text);
@@ -45,7 +59,7 @@ bool showDialog(Kind kind, const QString& text)
     return false;
 }
 
-bool deliver(Kind kind, const QString& text)
+bool deliver(Kind kind, const QString& text, const QString& details = {})
 {
     if (const Sink& sink = currentSink())
         return sink(kind, text);
@@ -53,7 +67,7 @@ bool deliver(Kind kind, const QString& text)
     const bool busy = QGuiApplication::overrideCursor() != nullptr;
     if (busy)
         QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
-    const bool answer = showDialog(kind, text);
+    const bool answer = showDialog(kind, text, details);
     if (busy)
         QGuiApplication::restoreOverrideCursor();
     return answer;
@@ -68,9 +82,9 @@ Sink setSink(Sink sink)
     return previous;
 }
 
-void error(const QString& text)
+void error(const QString& text, const QString& details)
 {
-    deliver(Kind::Error, text);
+    deliver(Kind::Error, text, details);
 }
 void information(const QString& text)
 {
@@ -84,9 +98,9 @@ bool confirm(const QString& text)
 {
     return deliver(Kind::Confirm, text);
 }
-void generalError(const QString& text)
+void generalError(const QString& text, const QString& details)
 {
-    deliver(Kind::General, text);
+    deliver(Kind::General, text, details);
 }
 
 WaitCursor::WaitCursor()
@@ -103,7 +117,7 @@ void guarded(const std::function<void()>& handler)
     try {
         handler();
     } catch (const AppError& e) {
-        generalError(e.message());
+        generalError(e.message(), e.details());
     } catch (const std::exception& e) {
         // A library's own words mean nothing to the user; the log keeps them.
         qCritical("Selvane: a handler failed: %s", e.what());
@@ -120,7 +134,7 @@ bool attempt(const std::function<void()>& step)
         step();
         return true;
     } catch (const AppError& e) {
-        error(e.message());
+        error(e.message(), e.details());
         return false;
     }
 }

@@ -28,12 +28,15 @@ using Sink = std::function<bool(Kind kind, const QString& text)>;
 // Installs a sink and returns the previous one; an empty sink restores the dialogs.
 Sink setSink(Sink sink);
 
-void error(const QString& text);
+// Details, when given, are the technical words behind the message (a
+// statement, a library's reason): the box keeps them folded away under
+// «Подробности», apart from the message; a sink sees the message alone.
+void error(const QString& text, const QString& details = {});
 void information(const QString& text);
 void warning(const QString& text);
 bool confirm(const QString& text);
 // The application's general error display: the message, a stop icon and OK.
-void generalError(const QString& text);
+void generalError(const QString& text, const QString& details = {});
 // What the general error display says of a failure that is not the program's
 // own error, whose text would be a library's.
 extern const QString UnexpectedErrorText;

@@ -549,13 +549,15 @@ void TestJournal::lockedDatabase()
             QTest::mouseClick(ui->btDelChecked, Qt::LeftButton);
     };
 
-    // Another program holds the write lock; reading stays possible.
+    // Another program holds the write lock for longer than a write waits;
+    // reading stays possible.
+    window().store().setBusyTimeout(50);
     TestDb other(m_fixture->folder.database());
     other.exec(QStringLiteral("BEGIN IMMEDIATE;"));
     run();
     const QStringList errors = messages().texts(Kind::Error);
     QCOMPARE(errors.size(), 1);
-    QVERIFY2(errors.first().contains(QStringLiteral("database is locked")),
+    QVERIFY2(errors.first().contains(QStringLiteral("записывает другая копия программы")),
              qPrintable(errors.first()));
     other.exec(QStringLiteral("ROLLBACK;"));
     QCOMPARE(journal(), before);

@@ -2,23 +2,28 @@
 // SPDX-License-Identifier: MIT
 
 #include "app/tfmmain.h"
+#include "base/apperror.h"
+#include "filesizelimit.h"
 #include "isoday.h"
 #include "journal/journalchartdialog.h"
 #include "mainwindowfixture.h"
 #include "testfiles.h"
 #include "ui_tfmmain.h"
+#include "windowdriver.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFileDialog>
 #include <QMenu>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <memory>
+#include <optional>
 
 using Kind = Messages::Kind;
 
@@ -40,6 +45,10 @@ private slots:
     void restoreRefusesABadFile_data();
     void restoreRefusesABadFile();
     void restoresKeepCopiesApartFromTheUsers();
+    void restoreWithoutAnAccount_data();
+    void restoreWithoutAnAccount();
+    void fullDiskIsToldInRussian_data();
+    void fullDiskIsToldInRussian();
     void saveBackupProposesTheDocumentsFolder_data();
     void saveBackupProposesTheDocumentsFolder();
     void chartOpensFromTheMenuAndTheBar();
@@ -58,6 +67,16 @@ private:
                db().rows(QStringLiteral("SELECT * FROM forecast ORDER BY date;"));
     }
     QString file(const QString& name) const { return m_files.filePath(name); }
+    // Chooses the file in the next file dialog, as the user would.
+    void chooseInFileDialog(const QString& path)
+    {
+        QTimer::singleShot(0, this, [path] {
+            if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                dialog->selectFile(path);
+                static_cast<QDialog*>(dialog)->accept();
+            }
+        });
+    }
     QDir automaticFolder() const { return QDir(m_fixture->folder.filePath("backups")); }
     QStringList automaticCopies() const
     {
@@ -131,16 +150,34 @@ void TestJournalData::importCsv_data()
                           "строка 4: 1990-05-10: Дата не может быть меньше даты рождения!\n"
                           "строка 5: 1990-05-09: Дата не может быть меньше даты рождения!")
                .arg(QString::fromLatin1(tomorrow));
-    QTest::newRow("bad levels and marks")
+    QTest::newRow("bad levels and marks, a note after them")
         << QByteArray("date,level,mark\n2013-01-01,30,0\n2013-01-02,,0\n2013-01-03,-25,0\n"
                       "2013-01-04,100,2\n2013-01-05,25,1,9\n2013-01-06,75,\n")
-        << QStringList{"2013-01-06|75|0", kept}
-        << "добавить 1 день, заменить 0, пропустить 5 строк с ошибками?\n\n"
+        << QStringList{"2013-01-06|75|0", "2013-01-05|25|1", kept}
+        << "добавить 2 дня, заменить 0, пропустить 4 строки с ошибками; столбцы после третьего "
+           "не учтены?\n\n"
            "Строки с ошибками:\nстрока 2: уровень «30» не из 0, 25, 50, 75, 100\n"
            "строка 3: уровень «» не из 0, 25, 50, 75, 100\n"
            "строка 4: уровень «-25» не из 0, 25, 50, 75, 100\n"
-           "строка 5: отметка «2» не 0 и не 1\n"
-           "строка 6: ожидались дата, уровень и отметка";
+           "строка 5: отметка «2» не 0 и не 1";
+    QTest::newRow("a spreadsheet's own CSV, with notes")
+        << QByteArray("\xD0\x94\xD0\xB0\xD1\x82\xD0\xB0,Level,Mark,Note\n"
+                      "2012/04/28,75,1,\"a, b\"\n2012/04/29,25,0,\n")
+        << QStringList{"2012-04-29|25|0", kept}
+        << "добавить 1 день, заменить 0, без изменений 1, пропустить 0 строк с ошибками; "
+           "столбцы после третьего не учтены?";
+    QByteArray junk = "date,level,mark\n2013-01-01,0,0\n";
+    for (int i = 0; i < 200; ++i)
+        junk += "\x01\x02junk\n";
+    QTest::newRow("many bad lines")
+        << junk << QStringList{"2013-01-01|0|0", kept}
+        << "добавить 1 день, заменить 0, пропустить 200 строк с ошибками?\n\n"
+           "Строки с ошибками:\nстрока 3: ожидались дата, уровень и отметка\n"
+           "строка 4: ожидались дата, уровень и отметка\n"
+           "строка 5: ожидались дата, уровень и отметка\n"
+           "строка 6: ожидались дата, уровень и отметка\n"
+           "строка 7: ожидались дата, уровень и отметка\n"
+           "и еще 195 строк с ошибками";
     QTest::newRow("a day twice")
         << QByteArray("date,level,mark\n2013-01-01,0,0\n\n01.01.2013,100,0\n")
         << QStringList{"2013-01-01|0|0", kept}
@@ -270,9 +307,11 @@ void TestJournalData::restoreRefusesABadFile_data()
     QTest::addColumn<QString>("make"); // SQL for a database, or bytes after "bytes:"
     QTest::addColumn<QString>("why");
     QTest::newRow("not a database") << "bytes:date,level,mark\n2012-01-01,0,0\n"
-                                    << "file is not a database";
-    QTest::newRow("no tables") << "CREATE TABLE other (x);"
-                               << "нет таблиц журнала, прогноза и учетной записи";
+                                    << "файл поврежден или это не база данных";
+    QTest::newRow("no journal") << "CREATE TABLE other (x);"
+                                << "в ней нет таблицы журнала (stat)";
+    QTest::newRow("a journal without dates") << "CREATE TABLE stat (level, chkBox);"
+                                             << "в таблице журнала (stat) нет столбца «date»";
     QTest::newRow("a bad day") << "CREATE TABLE user (birthday, gender, compatible);"
                                   "CREATE TABLE stat (date, level, chkBox);"
                                   "CREATE TABLE forecast (date, level);"
@@ -323,7 +362,15 @@ void TestJournalData::restoreRefusesABadFile()
     window().restoreBackup(path);
     QCOMPARE(messages().texts(Kind::Confirm).size(), 0);
     QCOMPARE(messages().texts(Kind::Error).size(), 1);
-    QVERIFY2(messages().texts().first().contains(why), qPrintable(messages().texts().first()));
+    const QString said = messages().texts().first();
+    QVERIFY2(said.contains(why), qPrintable(said));
+    // The reason in the program's words, naming a table or a column as the
+    // file does; SQLite's words stay in the details.
+    QVERIFY2(!QString(said)
+                  .remove(QDir::toNativeSeparators(path))
+                  .remove(QRegularExpression(QStringLiteral("\\([a-z]+\\)|«[a-z]+»")))
+                  .contains(QRegularExpression(QStringLiteral("[A-Za-z]{3,}"))),
+             qPrintable(said));
     QCOMPARE(everything(), before);
     QCOMPARE(automaticCopies(), QStringList());
 }
@@ -350,6 +397,142 @@ void TestJournalData::restoresKeepCopiesApartFromTheUsers()
         QCOMPARE(TestDb(path).rows("SELECT * FROM stat;"), QStringList{"2012-04-28|75|1"});
     // Eight copies in a day: the newest five stay, and the user's in that folder.
     QCOMPARE(automaticCopies().size(), 6);
+}
+
+void TestJournalData::restoreWithoutAnAccount_data()
+{
+    QTest::addColumn<bool>("fromMenu"); // the journal's menu, or the account page's button
+    QTest::newRow("from the journal's menu") << true;
+    QTest::newRow("from the account page") << false;
+}
+
+void TestJournalData::restoreWithoutAnAccount()
+{
+    using enum MainWindowPage::Page;
+    QFETCH(bool, fromMenu);
+    // Enough unusual days for the check and the marking.
+    db().exec("INSERT INTO stat VALUES ('2013-01-01', 0, 0), ('2013-01-02', 100, 0),"
+              " ('2013-01-03', 0, 0), ('2013-01-04', 100, 0);");
+    // A copy of an older layout, the account's table and the journal's only,
+    // with sixty days and no account.
+    const QString copy = file("no-account.db");
+    QFile::remove(copy);
+    {
+        TestDb older(copy);
+        QString sql = QStringLiteral(
+            "CREATE TABLE user (birthday VARCHAR, gender INTEGER, compatible INTEGER);"
+            "CREATE TABLE stat (date VARCHAR primary key, level NUMERIC, chkBox NUMERIC); BEGIN;");
+        for (int i = 0; i < 60; ++i)
+            sql += QStringLiteral("INSERT INTO stat VALUES ('%1', %2, 0);")
+                       .arg(iso(QDate(2014, 1, 1).addDays(i)))
+                       .arg(i % 5 * 25);
+        older.exec(sql + QStringLiteral("COMMIT;"));
+    }
+    m_fixture->open();
+    Ui::TfmMain* ui = m_fixture->ui();
+    WindowDriver::showPage(ui, fromMenu ? Statistics : Account);
+    QVERIFY(ui->btCheckCompatimle->isEnabled());
+
+    messages().setNextAnswer(true);
+    chooseInFileDialog(copy);
+    if (fromMenu)
+        window().findChild<QAction*>(QStringLiteral("MRestoreBackup"))->trigger();
+    else
+        WindowDriver::click(window().findChild<QPushButton*>(QStringLiteral("btRestoreBackup")));
+    QCOMPARE(messages().texts(Kind::Error), QStringList());
+    QCOMPARE(messages().texts(Kind::Confirm).size(), 1);
+    QVERIFY2(messages().texts().first().contains(
+                 "В копии нет учетной записи: текущая учетная запись (дата рождения 10.05.1990 "
+                 "13:45:00) будет удалена"),
+             qPrintable(messages().texts().first()));
+    // The window shows what bl.db holds: a journal and no account.
+    QCOMPARE(db().scalar("SELECT count(*) FROM user;"), QString("0"));
+    QCOMPARE(ui->Grid1->model()->rowCount(), 60);
+    QCOMPARE(ui->PageControl1->currentIndex(), int(Account));
+    QCOMPARE(ui->prCompatible->value(), 0);
+    QVERIFY(!ui->btCheckCompatimle->isEnabled());
+    QVERIFY(!ui->btUnCompat->isEnabled());
+    QVERIFY(ui->btCreateAcc->isEnabled());
+    QVERIFY(!ui->btDelAcc->isEnabled());
+    QVERIFY(ui->grPersonal->isEnabled());
+    QCOMPARE(window().forecastMap().size(), 0);
+
+    // The pages after the account's are closed now; the copies are still
+    // at hand on the account page, and the safety copy brings everything back.
+    messages().clear();
+    WindowDriver::clickTab(ui, Statistics);
+    QCOMPARE(ui->PageControl1->currentIndex(), int(Account));
+    messages().clear();
+    const QStringList copies = automaticCopies();
+    QCOMPARE(copies.size(), 1);
+    messages().setNextAnswer(true);
+    chooseInFileDialog(automaticFolder().filePath(copies.first()));
+    WindowDriver::click(window().findChild<QPushButton*>(QStringLiteral("btRestoreBackup")));
+    QVERIFY2(messages().texts().first().contains(
+                 "Будет восстановлена учетная запись с датой рождения 10.05.1990 13:45:00."),
+             qPrintable(messages().texts().first()));
+    QCOMPARE(messages().texts(Kind::Error), QStringList());
+    QVERIFY(ui->btDelAcc->isEnabled());
+    QVERIFY(!ui->grPersonal->isEnabled());
+    QCOMPARE(ui->prCompatible->value(), 77);
+    QCOMPARE(window().forecastMap().size(), 1);
+    WindowDriver::clickTab(ui, Statistics);
+    QCOMPARE(ui->PageControl1->currentIndex(), int(Statistics));
+    QCOMPARE(ui->Grid1->model()->rowCount(), 5);
+    QVERIFY(ui->btCheckCompatimle->isEnabled());
+    QVERIFY(ui->btUnCompat->isEnabled());
+}
+
+void TestJournalData::fullDiskIsToldInRussian_data()
+{
+    QTest::addColumn<bool>("import");      // or a backup
+    QTest::addColumn<bool>("pagesCapped"); // or every file's size limited
+    QTest::newRow("import, the database may not grow") << true << true;
+    QTest::newRow("import, no file may grow") << true << false;
+    QTest::newRow("backup, no file may grow") << false << false;
+}
+
+void TestJournalData::fullDiskIsToldInRussian()
+{
+    QFETCH(bool, import);
+    QFETCH(bool, pagesCapped);
+    QByteArray bytes = "date,level,mark\n";
+    for (int i = 0; i < 2000; ++i)
+        bytes += iso(QDate(2000, 1, 1).addDays(i)).toLatin1() + ",50,0\n";
+    writeBytes(file("in.csv"), bytes);
+    const QString copy = file("on-a-full-disk.db");
+    m_fixture->open();
+    const QStringList before = everything();
+    if (pagesCapped) {
+        const QString pages = db().scalar("PRAGMA page_count;");
+        // The pragma answers with the limit, a row the executor refuses; it is set all the same.
+        try {
+            window().store().execute(QStringLiteral("PRAGMA max_page_count=%1;").arg(pages));
+        } catch (const AppError&) {
+        }
+    }
+    {
+        std::optional<FileSizeLimit> limit;
+        if (!pagesCapped) {
+            limit.emplace(1024);
+            QVERIFY(limit->isActive());
+        }
+        messages().setNextAnswer(true);
+        if (import)
+            window().loadJournalFromFile(file("in.csv"));
+        else
+            window().saveBackup(copy);
+    }
+    const QStringList errors = messages().texts(Kind::Error);
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors.first().contains(QStringLiteral("нет места")), qPrintable(errors.first()));
+    const QString words = QString(errors.first())
+                              .remove(QDir::toNativeSeparators(copy))
+                              .remove(QDir::toNativeSeparators(file("in.csv")));
+    QVERIFY2(!words.contains(QRegularExpression(QStringLiteral("[A-Za-z]{3,}"))),
+             qPrintable(errors.first()));
+    QCOMPARE(everything(), before);
+    QVERIFY(!QFile::exists(copy));
 }
 
 void TestJournalData::saveBackupProposesTheDocumentsFolder_data()

@@ -561,16 +561,18 @@ private slots:
         QVERIFY(QDir().mkpath(fixture.folder.database())); // a folder where bl.db should be
         TfmMain& window = fixture.open();
         QCOMPARE(fixture.messages.texts(Kind::General),
-                 QStringList{
-                     QStringLiteral("Failed to open database \"%1\" : unable to open database file")
-                         .arg(fixture.folder.database())});
+                 QStringList{QStringLiteral("Не удалось открыть файл «%1». Проверьте, что он "
+                                            "и его папка есть и доступны.")
+                                 .arg(QDir::toNativeSeparators(fixture.folder.database()))});
         QCOMPARE(window.form()->PageControl1->currentIndex(), 0);
         QVERIFY(window.form()->chkProxy->isChecked());
         QCOMPARE(window.form()->edProxy->text(), QStringLiteral("proxy.example.org"));
 
         fixture.messages.clear();
         window.RefreshJournal();
-        QCOMPARE(fixture.messages.texts(Kind::Error), QStringList{"Database is not open"});
+        QCOMPARE(fixture.messages.texts(Kind::Error),
+                 QStringList{"Файл журнала не открыт: действие не выполнено. Перезапустите "
+                             "программу."});
     }
 
     void refreshJournalThresholds_data()

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 
 #include "base/apperror.h"
+#include "filesizelimit.h"
 #include "store/backup.h"
 #include "store/localstore.h"
 #include "testdb.h"
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <atomic>
@@ -30,6 +32,11 @@ private slots:
     void nothingTheUserSavedIsRemoved_data();
     void nothingTheUserSavedIsRemoved();
     void failedCopyLeavesNoFile();
+    void readTakesWhatStartUpTakes_data();
+    void readTakesWhatStartUpTakes();
+    void fullDiskIsToldInRussian();
+    void restoreSaysWhatHappensToTheAccount_data();
+    void restoreSaysWhatHappensToTheAccount();
 
 private:
     QTemporaryDir m_dir;
@@ -265,6 +272,119 @@ void TestBackup::failedCopyLeavesNoFile()
     QVERIFY_THROWS_EXCEPTION(AppError,
                              Backup::save(dir.filePath("missing.db"), dir.filePath("copy.db")));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"bl.db"});
+}
+
+void TestBackup::readTakesWhatStartUpTakes_data()
+{
+    QTest::addColumn<QString>("schema");
+    QTest::addColumn<QString>("refused"); // empty: read, with a day and its mark
+    const QString day = QStringLiteral("INSERT INTO stat VALUES ('2012-04-28', 75, 1);");
+    QTest::newRow("the three tables")
+        << "CREATE TABLE user (birthday, gender, compatible); CREATE TABLE stat (date, level, "
+           "chkBox); CREATE TABLE forecast (date, level);" +
+               day
+        << QString();
+    QTest::newRow("an older layout: no forecast")
+        << "CREATE TABLE user (birthday, gender, compatible); CREATE TABLE stat (date, level, "
+           "chkBox);" +
+               day
+        << QString();
+    QTest::newRow("the journal alone")
+        << "CREATE TABLE stat (date VARCHAR primary key, level NUMERIC, chkBox NUMERIC);" + day
+        << QString();
+    QTest::newRow("no journal") << "CREATE TABLE user (birthday, gender, compatible);"
+                                << "в ней нет таблицы журнала (stat)";
+    QTest::newRow("an empty database") << ""
+                                       << "в ней нет таблицы журнала (stat)";
+    QTest::newRow("a journal without levels") << "CREATE TABLE stat (date, chkBox);"
+                                              << "в таблице журнала (stat) нет столбца «level»";
+    QTest::newRow("an account without its columns")
+        << "CREATE TABLE user (gender); CREATE TABLE stat (date, level, chkBox);"
+        << "в таблице учетной записи (user) нет столбцов «birthday», «compatible»";
+}
+
+void TestBackup::readTakesWhatStartUpTakes()
+{
+    QFETCH(QString, schema);
+    QFETCH(QString, refused);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("copy.db"));
+    TestDb(path).exec(schema.isEmpty() ? QStringLiteral("PRAGMA user_version=1;") : schema);
+    try {
+        const StoreContents contents = Backup::read(path);
+        QVERIFY2(refused.isEmpty(), "an unusable copy was read");
+        QCOMPARE(contents.journal, (QList<JournalRecord>{{QStringLiteral("2012-04-28"),
+                                                          QStringLiteral("75"), true}}));
+        QCOMPARE(contents.forecast, QList<QStringList>());
+    } catch (const AppError& e) {
+        QVERIFY2(!refused.isEmpty(), qPrintable(e.message()));
+        QVERIFY2(e.message().endsWith(refused), qPrintable(e.message()));
+    }
+}
+
+void TestBackup::fullDiskIsToldInRussian()
+{
+    QTemporaryDir dir;
+    const QString database = dir.filePath(QStringLiteral("bl.db"));
+    {
+        TestDb db(database);
+        db.exec("CREATE TABLE stat (date, level, chkBox);");
+        QString rows = QStringLiteral("BEGIN;");
+        for (int i = 0; i < 500; ++i)
+            rows += QStringLiteral("INSERT INTO stat VALUES ('%1', 50, 0);")
+                        .arg(QDate(2000, 1, 1).addDays(i).toString(Qt::ISODate));
+        db.exec(rows + QStringLiteral("COMMIT;"));
+    }
+    const QString target = dir.filePath(QStringLiteral("copy.db"));
+    QString message;
+    {
+        // No file may grow past a page: the copy's first write fails as on a full disk.
+        FileSizeLimit limit(1024);
+        QVERIFY(limit.isActive());
+        try {
+            Backup::save(database, target);
+        } catch (const AppError& e) {
+            message = e.message();
+        }
+    }
+    QVERIFY2(message.contains(QStringLiteral("Не удалось сохранить резервную копию")),
+             qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("нет места")), qPrintable(message));
+    const QString words = QString(message).remove(QDir::toNativeSeparators(target));
+    QVERIFY2(!words.contains(QRegularExpression(QStringLiteral("[A-Za-z]{3,}"))),
+             qPrintable(message));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"bl.db"});
+}
+
+void TestBackup::restoreSaysWhatHappensToTheAccount_data()
+{
+    QTest::addColumn<QString>("now");  // the birth date stored now; null: no account
+    QTest::addColumn<QString>("copy"); // the copy's; null: no account in it
+    QTest::addColumn<QString>("said");
+    const QString birth = QStringLiteral("10.05.1990 13:45:00");
+    QTest::newRow("the same account") << birth << birth << QString();
+    QTest::newRow("no account either way") << QString() << QString() << QString();
+    QTest::newRow("another birth date")
+        << birth << "11.05.1990 13:45:00"
+        << "Дата рождения изменится: 11.05.1990 13:45:00 вместо 10.05.1990 13:45:00.";
+    QTest::newRow("the copy has none")
+        << birth << QString()
+        << "В копии нет учетной записи: текущая учетная запись (дата рождения 10.05.1990 "
+           "13:45:00) будет удалена, проверка и прогноз станут доступны после создания новой.";
+    QTest::newRow("the journal has none")
+        << QString() << birth
+        << "Будет восстановлена учетная запись с датой рождения 10.05.1990 13:45:00.";
+}
+
+void TestBackup::restoreSaysWhatHappensToTheAccount()
+{
+    QFETCH(QString, now);
+    QFETCH(QString, copy);
+    QFETCH(QString, said);
+    StoreContents contents;
+    if (!copy.isNull())
+        contents.user.append({copy, QStringLiteral("0"), QStringLiteral("40")});
+    QCOMPARE(Backup::accountChange(now, contents), said);
 }
 
 QTEST_GUILESS_MAIN(TestBackup)

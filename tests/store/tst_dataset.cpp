@@ -9,6 +9,7 @@
 #include "store/schema.h"
 #include "store/storeexecutor.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -31,8 +32,12 @@ private slots:
             db.connect();
             QFAIL("connected to a missing file");
         } catch (const AppError& e) {
-            QCOMPARE(e.message(),
+            QCOMPARE(e.details(),
                      QStringLiteral("Database %1/bl.db does not exist").arg(m_dir.path()));
+            QCOMPARE(e.message(),
+                     QStringLiteral("Файла журнала «%1» нет. Откройте окно программы, чтобы она "
+                                    "создала журнал.")
+                         .arg(QDir::toNativeSeparators(m_dir.filePath(QStringLiteral("bl.db")))));
         }
         QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("bl.db"))));
     }

@@ -8,7 +8,9 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
+#include <thread>
 
 namespace {
 
@@ -18,12 +20,14 @@ QString scalar(const QString& path, const QString& sql)
     return TestDb(path).scalar(sql);
 }
 
+// The technical words of a failure: the statement and SQLite's reason, kept
+// in the error's details (the message itself when it has none).
 QString failureOf(const std::function<void()>& action)
 {
     try {
         action();
     } catch (const AppError& e) {
-        return e.message();
+        return e.details().isEmpty() ? e.message() : e.details();
     }
     return QString();
 }
@@ -153,15 +157,16 @@ private slots:
         store.begin();
 
         // A commit refused while another connection reads keeps the transaction open.
+        store.setBusyTimeout(50);
         store.execute(QStringLiteral("INSERT INTO t VALUES (1);"));
         StoreExecutor reader;
         reader.open(m_path);
-        reader.begin();
+        reader.execute(QStringLiteral("BEGIN;"));
         QCOMPARE(failureOf([&] { reader.execute(QStringLiteral("SELECT count(*) FROM t;")); }),
                  QStringLiteral("Error executing SQL statement"));
         QVERIFY(!failureOf([&] { store.commit(); }).isEmpty());
         QVERIFY(store.inTransaction());
-        reader.rollback();
+        reader.execute(QStringLiteral("ROLLBACK;"));
         store.commit();
         QCOMPARE(scalar(m_path, QStringLiteral("SELECT count(*) FROM t")), QStringLiteral("1"));
     }
@@ -178,20 +183,19 @@ private slots:
         QCOMPARE(scalar(m_path, QStringLiteral("SELECT count(*) FROM t")), QStringLiteral("0"));
     }
 
-    void lockedFileFailsAtOnceAndRecovers()
+    void lockedFileFailsAfterItsWaitAndRecovers()
     {
         StoreExecutor store;
         store.open(m_path);
+        store.setBusyTimeout(50);
         store.execute(QStringLiteral("CREATE TABLE t (k INTEGER);"));
         StoreExecutor other;
         other.open(m_path);
         other.execute(QStringLiteral("BEGIN EXCLUSIVE;"));
 
-        store.begin();
-        const QString message =
-            failureOf([&] { store.execute(QStringLiteral("INSERT INTO t VALUES (1);")); });
+        // A write takes the write lock as it begins: the begin is what waits and fails.
+        const QString message = failureOf([&] { store.begin(); });
         QVERIFY2(message.endsWith(QStringLiteral(": database is locked")), qPrintable(message));
-        store.rollback();
         QVERIFY(!store.inTransaction());
 
         other.execute(QStringLiteral("ROLLBACK;"));
@@ -227,11 +231,112 @@ private slots:
         store.open(m_path);
         store.execute(QStringLiteral("CREATE TABLE t (k INTEGER primary key, d VARCHAR);"));
         store.execute(QStringLiteral("INSERT INTO t VALUES (1, '2010-01-04');"));
+        store.setBusyTimeout(50);
         StoreExecutor other;
         other.open(m_path);
         if (locked)
             other.execute(QStringLiteral("BEGIN EXCLUSIVE;"));
         QCOMPARE(failureOf([&] { store.execute(statement, values); }), message);
+    }
+
+    // The user reads what happened and what to do, never a statement or
+    // SQLite's English; those stay in the details.
+    void failuresAreToldInRussian_data()
+    {
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<QString>("details");
+        QTest::newRow("full") << "full"
+                              << "На диске нет места"
+                              << "database or disk is full";
+        QTest::newRow("another writer") << "locked"
+                                        << "записывает другая копия программы"
+                                        << "database is locked";
+        QTest::newRow("read-only") << "readonly"
+                                   << "Нет права записи"
+                                   << "attempt to write a readonly database";
+        QTest::newRow("constraint") << "constraint"
+                                    << "такой день уже есть"
+                                    << "UNIQUE constraint failed: t.k";
+        QTest::newRow("not open") << "closed"
+                                  << "Файл журнала не открыт"
+                                  << "Database is not open";
+    }
+
+    void failuresAreToldInRussian()
+    {
+        QFETCH(QString, situation);
+        QFETCH(QString, said);
+        QFETCH(QString, details);
+        StoreExecutor store;
+        store.open(m_path);
+        store.setBusyTimeout(50);
+        store.execute(QStringLiteral("CREATE TABLE t (k INTEGER primary key, d VARCHAR);"));
+        store.execute(QStringLiteral("INSERT INTO t VALUES (1, 'x');"));
+        StoreExecutor other;
+        other.open(m_path);
+        // A row larger than a page: it needs a new one.
+        QVariantList values{2, QString(5000, u'x')};
+        if (situation == QLatin1String("full")) {
+            const QString pages = scalar(m_path, QStringLiteral("PRAGMA page_count;"));
+            // The pragma answers with the new limit, a row the executor
+            // refuses; the limit is set all the same.
+            failureOf(
+                [&] { store.execute(QStringLiteral("PRAGMA max_page_count=%1;").arg(pages)); });
+        } else if (situation == QLatin1String("locked")) {
+            other.execute(QStringLiteral("BEGIN EXCLUSIVE;"));
+        } else if (situation == QLatin1String("readonly")) {
+            store.execute(QStringLiteral("PRAGMA query_only=1;"));
+        } else if (situation == QLatin1String("constraint")) {
+            values = {1, QStringLiteral("y")};
+        } else {
+            store.close();
+        }
+        AppError failure(QString{});
+        try {
+            store.begin();
+            store.execute(QStringLiteral("INSERT INTO t VALUES (?, ?);"), values);
+            store.commit();
+            QFAIL("the write was not refused");
+        } catch (const AppError& e) {
+            failure = e;
+        }
+        QVERIFY2(failure.message().contains(said), qPrintable(failure.message()));
+        QVERIFY2(!failure.message().contains(QRegularExpression(QStringLiteral("[A-Za-z]{3,}"))),
+                 qPrintable(failure.message()));
+        QVERIFY2(failure.details().contains(details), qPrintable(failure.details()));
+        if (situation == QLatin1String("locked"))
+            other.execute(QStringLiteral("ROLLBACK;"));
+        if (store.inTransaction())
+            failureOf([&] { store.rollback(); });
+        QCOMPARE(scalar(m_path, QStringLiteral("SELECT count(*) FROM t")), QStringLiteral("1"));
+    }
+
+    // A second writer, another copy of the program, waits while the first
+    // finishes its transaction rather than fail.
+    void aWriterWaitsForAnother()
+    {
+        StoreExecutor store;
+        store.open(m_path);
+        store.execute(QStringLiteral("CREATE TABLE t (k INTEGER);"));
+        StoreExecutor other;
+        other.open(m_path);
+        other.begin();
+        other.execute(QStringLiteral("INSERT INTO t VALUES (1);"));
+        std::thread first([&] {
+            QThread::msleep(200);
+            other.commit();
+        });
+        // Whenever the thread gets to run, the store's own write comes after it.
+        const QString failure = failureOf([&] {
+            store.begin();
+            store.execute(QStringLiteral("INSERT INTO t VALUES (2);"));
+            store.commit();
+        });
+        first.join();
+        QCOMPARE(failure, QString());
+        QCOMPARE(scalar(m_path, QStringLiteral("SELECT group_concat(k) FROM t")),
+                 QStringLiteral("1,2"));
     }
 
     void schemaCreatesOnlyMissingTables_data()
