@@ -163,12 +163,14 @@ void JournalChart::paintEvent(QPaintEvent*)
     painter.save();
     painter.setClipRect(plot);
     if (m_view == View::Phase) {
-        drawPhaseCurve(painter, plot);
+        // The curve over the columns, so the two can be compared.
         drawPhaseDays(painter, plot);
+        drawPhaseCurve(painter, plot);
     } else {
         drawForecast(painter, plot);
         drawTimeCurve(painter, plot);
         drawTimeDays(painter, plot);
+        drawCrowdedCycles(painter, plot);
     }
     painter.restore();
 }

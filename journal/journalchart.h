@@ -89,6 +89,8 @@ private:
     void drawPoint(QPainter& painter, QPointF at, const JournalPoint& day);
     void drawColumns(QPainter& painter, const QRect& plot, const ChartColumns& columns,
                      bool withMean);
+    // Says so when the cycles are too narrow to draw over time.
+    void drawCrowdedCycles(QPainter& painter, const QRect& plot);
     void drawNote(QPainter& painter, const QRect& plot, const QString& text);
     // The picture of a day, made once for the screen's pixel ratio.
     const QPixmap& sprite(int kind);

@@ -41,16 +41,16 @@ JournalChartDialog::JournalChartDialog(std::vector<JournalPoint> days, const QDa
     }
     m_timeView->setChecked(true);
 
-    auto* legend =
-        new QLabel(QStringLiteral("<span style='color:#148c32'>●</span> везучий день &nbsp; "
-                                  "<span style='color:#1e46a0'>●</span> невезучий &nbsp; "
-                                  "<span style='color:#d21e1e'>○</span> отмеченный &nbsp; "
-                                  "<span style='color:#e67800'>—</span> цикл &nbsp; "
-                                  "<span style='color:#141414'>—</span> средний уровень &nbsp; "
-                                  "<span style='background:#beff00'>&nbsp;&nbsp;&nbsp;</span> / "
-                                  "<span style='background:#969696'>&nbsp;&nbsp;&nbsp;</span> "
-                                  "прогноз: везучий / невезучий день"),
-                   this);
+    auto* legend = new QLabel(
+        QStringLiteral("<span style='color:#148c32'>●</span> везучий день &nbsp; "
+                       "<span style='color:#1e46a0'>●</span> невезучий &nbsp; "
+                       "<span style='color:#d21e1e'>○</span> отмеченный &nbsp; "
+                       "<span style='color:#e67800'>—</span> цикл &nbsp; "
+                       "<span style='color:#141414'>—</span> средний уровень<br>"
+                       "прогноз: <span style='background:#beff00'>&nbsp;&nbsp;&nbsp;</span> "
+                       "везучий, <span style='background:#969696'>&nbsp;&nbsp;&nbsp;</span> "
+                       "невезучий день &nbsp; в столбцах: чем темнее, тем больше дней"),
+        this);
     legend->setWordWrap(true);
     // Enter on a focused button presses that button; elsewhere it closes.
     auto* whole = new QPushButton(QStringLiteral("&Весь журнал"), this);

@@ -196,13 +196,8 @@ void JournalChart::drawTimeCurve(QPainter& painter, const QRect& plot)
         return;
     const double period = m_fit.verdict.period;
     const double daysPerPixel = (m_end - m_start) / plot.width();
-    if (period / daysPerPixel < kNarrowestCycle) {
-        drawNote(painter, plot,
-                 QStringLiteral("Циклы здесь теснее %1 точек: приблизьте (+) или смотрите "
-                                "«По фазе цикла».")
-                     .arg(int(kNarrowestCycle)));
-        return;
-    }
+    if (period / daysPerPixel < kNarrowestCycle)
+        return; // the note over the days says why
     // Day d is drawn across [d, d + 1): the curve is shifted half a day so
     // that the theory's level of a day stands right under its point.
     const double birth = double(m_fit.birth.toJulianDay()) + 0.5;
@@ -214,11 +209,9 @@ void JournalChart::drawTimeCurve(QPainter& painter, const QRect& plot)
         line.reserve(plot.width() + 1);
         for (int px = plot.left(); px <= plot.right() + 1; ++px)
             line.append(QPointF(px, y(m_fit.luckAt(xToDay(px) - birth))));
-        painter.save();
-        painter.setRenderHint(QPainter::Antialiasing, true);
+        // Not antialiased: that costs as much as all the rest of a redraw.
         painter.setPen(QPen(kCurve, 2));
         painter.drawPolyline(line);
-        painter.restore();
         return;
     }
     // Several samples in one column: the range of the curve over them as a
@@ -278,6 +271,15 @@ void JournalChart::drawTimeDays(QPainter& painter, const QRect& plot)
     drawColumns(painter, plot, columns, false);
 }
 
+void JournalChart::drawCrowdedCycles(QPainter& painter, const QRect& plot)
+{
+    if (m_fit.fitted() && m_fit.verdict.period * plot.width() / (m_end - m_start) < kNarrowestCycle)
+        drawNote(painter, plot,
+                 QStringLiteral("Циклы здесь теснее %1 точек: приблизьте (+) или смотрите "
+                                "«По фазе цикла».")
+                     .arg(int(kNarrowestCycle)));
+}
+
 void JournalChart::drawPhaseDays(QPainter& painter, const QRect& plot)
 {
     if (!m_fit.fitted())
@@ -316,17 +318,6 @@ void JournalChart::drawColumns(QPainter& painter, const QRect& plot, const Chart
     // holds; a marked day among them as a red line over the cell.
     const double half = (levelToY(0) - levelToY(25)) * 0.36;
     const double largest = std::max(columns.largestCount(), 1);
-    QPolygonF mean;
-    const auto flushMean = [&] {
-        if (mean.size() > 1) {
-            painter.save();
-            painter.setRenderHint(QPainter::Antialiasing, true);
-            painter.setPen(QPen(kMean, 1.5));
-            painter.drawPolyline(mean);
-            painter.restore();
-        }
-        mean.clear();
-    };
     for (int column = 0; column < columns.columns(); ++column) {
         const double x = plot.left() + column * kColumn;
         for (int row = 0; row < ChartColumns::kRows; ++row) {
@@ -343,15 +334,17 @@ void JournalChart::drawColumns(QPainter& painter, const QRect& plot, const Chart
     }
     if (!withMean)
         return;
-    for (int column = 0; column < columns.columns(); ++column) {
-        if (columns.days(column) == 0) {
-            flushMean();
-            continue;
-        }
-        mean.append(QPointF(plot.left() + column * kColumn + kColumn / 2.0,
-                            levelToY(columns.meanLevel(column))));
-    }
-    flushMean();
+    // Joined across empty columns: a period of whole days leaves most of them empty.
+    QPolygonF mean;
+    for (int column = 0; column < columns.columns(); ++column)
+        if (columns.days(column) > 0)
+            mean.append(QPointF(plot.left() + column * kColumn + kColumn / 2.0,
+                                levelToY(columns.meanLevel(column))));
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(QPen(kMean, 1.5));
+    painter.drawPolyline(mean);
+    painter.restore();
 }
 
 void JournalChart::drawNote(QPainter& painter, const QRect& plot, const QString& text)
@@ -360,9 +353,9 @@ void JournalChart::drawNote(QPainter& painter, const QRect& plot, const QString&
     const QRect area = plot.adjusted(8, 4, -8, -4);
     QRect box = metrics.boundingRect(area, Qt::AlignRight | Qt::AlignTop | Qt::TextWordWrap, text)
                     .adjusted(-4, -2, 4, 2);
-    QColor back = palette().color(QPalette::Base);
-    back.setAlpha(220);
-    painter.fillRect(box, back);
+    painter.fillRect(box, palette().color(QPalette::Base));
+    painter.setPen(palette().color(QPalette::Mid));
+    painter.drawRect(box);
     painter.setPen(palette().color(QPalette::Text));
     painter.drawText(area, Qt::AlignRight | Qt::AlignTop | Qt::TextWordWrap, text);
 }

@@ -331,17 +331,24 @@ void TestJournalChart::enterPressesTheFocusedButton_data()
 {
     QTest::addColumn<QString>("focus");
     QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
     QTest::addColumn<bool>("closes");
-    QTest::newRow("Return on «Весь журнал»") << "btWholeSpan" << int(Qt::Key_Return) << false;
-    QTest::newRow("Enter on «Весь журнал»") << "btWholeSpan" << int(Qt::Key_Enter) << false;
-    QTest::newRow("Return on the chart") << "JournalChart" << int(Qt::Key_Return) << true;
-    QTest::newRow("Return on «Закрыть»") << "btClose" << int(Qt::Key_Return) << true;
+    const int none = Qt::NoModifier;
+    const int alt = Qt::AltModifier;
+    QTest::newRow("Return on «Весь журнал»")
+        << "btWholeSpan" << int(Qt::Key_Return) << none << false;
+    QTest::newRow("Enter on «Весь журнал»") << "btWholeSpan" << int(Qt::Key_Enter) << none << false;
+    QTest::newRow("Return on the chart") << "JournalChart" << int(Qt::Key_Return) << none << true;
+    QTest::newRow("Return on «Закрыть»") << "btClose" << int(Qt::Key_Return) << none << true;
+    QTest::newRow("Alt+В on the chart") << "JournalChart" << 0x0412 << alt << false;
+    QTest::newRow("Alt+З on the chart") << "JournalChart" << 0x0417 << alt << true;
 }
 
 void TestJournalChart::enterPressesTheFocusedButton()
 {
     QFETCH(QString, focus);
     QFETCH(int, key);
+    QFETCH(int, modifiers);
     QFETCH(bool, closes);
     const QDate birth(1980, 5, 15);
     JournalChartDialog dialog(daysAt(birth, {0, 100, 50, 25, 75}), birth, {});
@@ -355,10 +362,17 @@ void TestJournalChart::enterPressesTheFocusedButton()
     target->setFocus();
     QCOMPARE(QApplication::focusWidget(), target);
 
-    QTest::keyClick(target, Qt::Key(key));
-    QCOMPARE(dialog.isVisible(), !closes);
-    if (!closes)
-        QCOMPARE(chart->viewStart(), wholeStart);
+    // Cyrillic keys go with their text: keyClick knows Latin-1 only.
+    const QString text = key < 0x100 ? QString() : QString(QChar(key));
+    for (QTest::KeyAction action : {QTest::Press, QTest::Release})
+        QTest::sendKeyEvent(action, target, Qt::Key(key), text, Qt::KeyboardModifiers(modifiers));
+    // An accelerator clicks its button a moment later, as a click would look.
+    if (closes) {
+        QTRY_VERIFY(!dialog.isVisible());
+    } else {
+        QTRY_COMPARE(chart->viewStart(), wholeStart);
+        QVERIFY(dialog.isVisible());
+    }
 }
 
 void TestJournalChart::fitArrivesFromAWorker()
