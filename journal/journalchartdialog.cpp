@@ -79,10 +79,6 @@ JournalChartDialog::JournalChartDialog(std::vector<JournalPoint> days, const QDa
     setJournal(std::move(days), birth, forecast);
 }
 
-// The fit still running keeps its own copy of the days; its answer goes
-// nowhere once the watcher is gone.
-JournalChartDialog::~JournalChartDialog() = default;
-
 void JournalChartDialog::addChartMenu()
 {
     m_chart->setContextMenuPolicy(Qt::ActionsContextMenu);
@@ -99,7 +95,9 @@ void JournalChartDialog::addChartMenu()
 void JournalChartDialog::setJournal(std::vector<JournalPoint> days, const QDate& birth,
                                     const QList<std::pair<QDate, int>>& forecast)
 {
-    m_watcher.reset();
+    // A fit still running for other days is dropped with its watcher.
+    delete m_watcher;
+    m_watcher = nullptr;
     m_fit = journalSamples(days, birth);
     m_chart->setJournal(std::move(days), m_fit, forecast);
     m_timeView->setChecked(true);
@@ -114,13 +112,12 @@ void JournalChartDialog::startFit()
     // The worker gets its own copy of the days and hands the verdict back
     // through a future; the dialog may be gone by then.
     auto promise = std::make_shared<QPromise<Theory::Verdict>>();
-    m_watcher = std::make_unique<QFutureWatcher<Theory::Verdict>>();
-    QFutureWatcher<Theory::Verdict>* watcher = m_watcher.get();
+    auto* watcher = new QFutureWatcher<Theory::Verdict>(this);
+    m_watcher = watcher;
     connectGuarded(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
-        if (watcher != m_watcher.get())
-            return;
         // Not deleted here: it is still emitting.
-        m_watcher.release()->deleteLater();
+        watcher->deleteLater();
+        m_watcher = nullptr;
         showVerdict(watcher->result());
     });
     watcher->setFuture(promise->future());

@@ -8,7 +8,6 @@
 #include <QDialog>
 #include <QFutureWatcher>
 #include <QList>
-#include <memory>
 #include <utility>
 
 class JournalChart;
@@ -26,7 +25,6 @@ public:
     // The days oldest first; birth is invalid without an account.
     JournalChartDialog(std::vector<JournalPoint> days, const QDate& birth,
                        const QList<std::pair<QDate, int>>& forecast, QWidget* parent = nullptr);
-    ~JournalChartDialog() override;
 
     // Shows other days: a fit still running for the earlier ones is dropped.
     void setJournal(std::vector<JournalPoint> days, const QDate& birth,
@@ -47,7 +45,9 @@ private:
     void addChartMenu();
 
     JournalFit m_fit;
-    std::unique_ptr<QFutureWatcher<Theory::Verdict>> m_watcher;
+    // The fit running for the days shown; it keeps its own copy of them, so
+    // the dialog may go while it runs, and its answer with the watcher.
+    QFutureWatcher<Theory::Verdict>* m_watcher = nullptr;
     JournalChart* m_chart = nullptr;
     QLabel* m_title = nullptr;
     QPushButton* m_timeView = nullptr;
