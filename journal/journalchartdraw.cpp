@@ -209,9 +209,17 @@ void JournalChart::drawTimeCurve(QPainter& painter, const QRect& plot)
         line.reserve(plot.width() + 1);
         for (int px = plot.left(); px <= plot.right() + 1; ++px)
             line.append(QPointF(px, y(m_fit.luckAt(xToDay(px) - birth))));
-        // Not antialiased: that costs as much as all the rest of a redraw.
-        painter.setPen(QPen(kCurve, 2));
+        // Two thin antialiased lines 0.7 pixel apart: as smooth as one wide
+        // antialiased pen, which cost more than all the rest of a redraw.
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        QPen pen(kCurve, 1);
+        pen.setCosmetic(true);
+        painter.setPen(pen);
         painter.drawPolyline(line);
+        painter.translate(0, 0.7);
+        painter.drawPolyline(line);
+        painter.restore();
         return;
     }
     // Several samples in one column: the range of the curve over them as a

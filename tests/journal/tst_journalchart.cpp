@@ -426,11 +426,13 @@ void TestJournalChart::closedWhileFitting_data()
 void TestJournalChart::closedWhileFitting()
 {
     QFETCH(bool, destroyed);
+    // Ten years of days: long enough a fit to be still running on the worker.
     const QDate birth = QDate::currentDate().addDays(-36501);
-    std::vector<JournalPoint> life = wholeLife(birth);
-    auto dialog = std::make_unique<JournalChartDialog>(life, birth, QList<std::pair<QDate, int>>{});
+    std::vector<JournalPoint> days = wholeLife(birth);
+    days.erase(days.begin(), days.end() - 3650);
+    auto dialog = std::make_unique<JournalChartDialog>(days, birth, QList<std::pair<QDate, int>>{});
     dialog->show();
-    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    // Its answer can only come through the event loop, which has not run yet.
     QVERIFY(dialog->fitting());
     QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("btClose")), Qt::LeftButton);
     QVERIFY(!dialog->isVisible());
