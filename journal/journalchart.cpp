@@ -3,12 +3,9 @@
 
 #include "journal/journalchart.h"
 
-#include "journal/journalchartcolumns.h"
-
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPolygonF>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
