@@ -9,6 +9,7 @@
 #include "base/daytext.h"
 #include "journal/journalchartdialog.h"
 #include "journal/journalcsv.h"
+#include "journal/journalmodel.h"
 #include "store/backup.h"
 #include "store/localstore.h"
 #include "ui_tfmmain.h"
@@ -140,7 +141,13 @@ void TfmMain::MJournalChartClick()
         QList<std::pair<QDate, int>> forecast;
         for (const ForecastMap::Entry& entry : m_forecastMap.entries())
             forecast.append({DayText::parse(entry.date), entry.level});
-        JournalChartDialog dialog(LocalStore::journalDays(DB1), ui->edBD->date(), forecast, this);
+        // The journal the grid already holds, so opening reads nothing; the
+        // cycle counts from the account's birth date, none without an account.
+        if (!journalInSync())
+            RefreshJournal();
+        const QString birthday = LocalStore::birthday(DB1);
+        const QDate birth = birthday.isNull() ? QDate() : ui->edBD->date();
+        JournalChartDialog dialog(journalPoints(m_journalModel->journal()), birth, forecast, this);
         dialog.exec();
     });
     releaseFreedMemory();

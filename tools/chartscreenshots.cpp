@@ -4,8 +4,9 @@
 // Renders the journal's chart and the import's summary into PNG files for
 // the README:
 //   selvane_chartscreenshots <output folder>
-// Journals drawn from a 28-day cycle: 60 days, and every day of a hundred
-// years. It works in a temporary program folder, never on the user's files.
+// Journals drawn from a 28-day cycle: 60 days, every day of ten years and
+// every day of a hundred years, each over time and by phase. It works in a temporary program
+// folder, never on the user's files.
 #include "app/application.h"
 #include "app/tfmmain.h"
 #include "base/datetimetext.h"
@@ -19,6 +20,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <random>
@@ -54,12 +56,19 @@ QList<std::pair<QDate, int>> forecastOf(const QDate& birth)
     return forecast;
 }
 
-void saveChart(const QList<JournalRecord>& days, const QDate& birth, const QString& path)
+// The dialog once its fit has arrived, over time and by phase.
+void saveChart(const QList<JournalRecord>& days, const QDate& birth, const QString& name,
+               const QDir& out)
 {
-    JournalChartDialog dialog(days, birth, forecastOf(birth));
+    JournalChartDialog dialog(journalPoints(days), birth, forecastOf(birth));
     dialog.show();
+    while (dialog.fitting())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
     QCoreApplication::processEvents();
-    dialog.grab().save(path);
+    dialog.grab().save(out.filePath(name + QStringLiteral(".png")));
+    dialog.findChild<QPushButton*>(QStringLiteral("btPhaseView"))->click();
+    QCoreApplication::processEvents();
+    dialog.grab().save(out.filePath(name + QStringLiteral("-phase.png")));
 }
 
 } // namespace
@@ -72,11 +81,13 @@ int main(int argc, char** argv)
     // Sixty days, one every eleven days, up to today.
     const QDate birth(1980, 5, 15);
     const int age = int(birth.daysTo(QDate::currentDate()));
-    saveChart(cycleJournal(birth, age - 59 * 11 - 1, 11, 60), birth,
-              out.filePath(QStringLiteral("chart-60.png")));
+    saveChart(cycleJournal(birth, age - 59 * 11 - 1, 11, 60), birth, QStringLiteral("chart-60"),
+              out);
+    // Every day of the last ten years.
+    saveChart(cycleJournal(birth, age - 3650, 1, 3650), birth, QStringLiteral("chart-3650"), out);
     // A whole life: every day of a hundred years.
     const QDate old = QDate::currentDate().addDays(-36501);
-    saveChart(cycleJournal(old, 1, 1, 36500), old, out.filePath(QStringLiteral("chart-36500.png")));
+    saveChart(cycleJournal(old, 1, 1, 36500), old, QStringLiteral("chart-36500"), out);
 
     // The import's summary, as the real confirmation shows it.
     QTemporaryDir dir;
