@@ -26,6 +26,7 @@ const QString kPerAddress = QStringLiteral("connections-per-address");
 const QString kBodyMemory = QStringLiteral("body-memory");
 const QString kCheckThreads = QStringLiteral("check-threads");
 const QString kCheckQueue = QStringLiteral("check-queue");
+const QString kMigrate = QStringLiteral("migrate");
 
 UsageError badValue(const QString& option, const QString& value, const QString& expected)
 {
@@ -106,9 +107,9 @@ void describe(QCommandLineParser& parser)
          QStringLiteral("ADDRESS:PORT"), QStringLiteral("127.0.0.1:8290")},
         {kDatabase,
          QStringLiteral("SQLite database file, created when missing (default: %1), or a "
-                        "PostgreSQL database as postgresql://USER@HOST:PORT/NAME, shared by "
-                        "several instances. SELVANE_DATABASE_URL in the environment is used "
-                        "when this option is not given.")
+                        "PostgreSQL database as postgresql://USER@HOST:PORT/NAME or in libpq's "
+                        "key=value form, shared by several instances. SELVANE_DATABASE_URL in "
+                        "the environment is used when this option is not given.")
              .arg(defaultDatabase()),
          QStringLiteral("PATH|URI")},
         {kPeriods,
@@ -146,6 +147,10 @@ void describe(QCommandLineParser& parser)
          QStringLiteral("Checks that may wait for a check thread; past it a check is "
                         "answered 503 (default: 256)."),
          QStringLiteral("N"), QStringLiteral("256")},
+        {kMigrate,
+         QStringLiteral("Create the database's tables, or bring them to this version, and exit. "
+                        "Run once as the owner of a PostgreSQL database before its instances "
+                        "start; they only check that the tables are there.")},
     });
 }
 
@@ -163,12 +168,10 @@ ServerOptions read(const QCommandLineParser& parser)
                                                    : fromEnvironment;
     if (options.database.isEmpty())
         throw badValue(kDatabase, QString(), QStringLiteral("a file path or a postgresql:// URI"));
-    if (DatabaseAddress::isPostgres(options.database)) {
-        const QString problem = DatabaseAddress::postgresProblem(options.database);
-        if (!problem.isEmpty())
-            throw UsageError(QStringLiteral("--database %1: %2")
-                                 .arg(DatabaseAddress::shown(options.database), problem));
-    }
+    const QString problem = DatabaseAddress::problem(options.database);
+    if (!problem.isEmpty())
+        throw UsageError(QStringLiteral("--database %1: %2")
+                             .arg(DatabaseAddress::shown(options.database), problem));
     readPeriods(parser.value(kPeriods), options);
     readVersion(parser.isSet(kPublished) ? parser.value(kPublished)
                                          : QStringLiteral(SELVANE_VERSION_TEXT),
@@ -183,6 +186,7 @@ ServerOptions read(const QCommandLineParser& parser)
                                ? readCount(kCheckThreads, parser.value(kCheckThreads), 1, 256)
                                : unsigned(std::max(1, QThread::idealThreadCount()));
     options.checkQueue = readCount(kCheckQueue, parser.value(kCheckQueue), 1, 100000);
+    options.migrate = parser.isSet(kMigrate);
     return options;
 }
 

@@ -32,6 +32,8 @@ struct ServerOptions
     unsigned bodyMemoryMiB = 64;
     unsigned checkThreads = 1;
     unsigned checkQueue = 256;
+    // Create or migrate the schema, then exit.
+    bool migrate = false;
 };
 
 namespace ServerCommandLine {

@@ -1,9 +1,11 @@
 // SPDX-FileCopyrightText: 2026 The Selvane developers
 // SPDX-License-Identifier: MIT
 
-// The server on a shared PostgreSQL: connection strings it cannot use, a
-// database that is down at start or goes away later, and two instances
-// behind HAProxy with one of them stopped in the middle of a burst.
+// The server on a shared PostgreSQL: the connection strings it takes and
+// those it refuses, the owner's migration and the least-privileged role the
+// instances run as, a database that is down at start or goes away later,
+// and two instances behind HAProxy with one of them stopped in the middle of
+// a burst.
 #include "base/daytext.h"
 #include "haproxy.h"
 #include "postgrescluster.h"
@@ -39,6 +41,16 @@ QString journalOf(int round)
 std::optional<Wire::Answer> post(quint16 port, const char* path, const QByteArray& body)
 {
     return answerOf(sendRaw(port, postRequest(path, body)));
+}
+
+// A database as its owner leaves it after --migrate.
+QString migrated(PostgresCluster& cluster, const QString& name)
+{
+    const QString uri = cluster.createDatabase(name);
+    const QString failure = ServerProcess::migrate(uri);
+    if (!failure.isEmpty())
+        QTest::qFail(qPrintable(failure), __FILE__, __LINE__);
+    return uri;
 }
 
 bool created(quint16 port, int account)
@@ -112,34 +124,145 @@ private slots:
             SKIP_OR_FAIL(
                 "PostgreSQL 15 or HAProxy is not installed (tools/bootstrap installs both)");
         QVERIFY2(m_cluster.start(), qPrintable(m_cluster.error()));
+        migrated(m_cluster, QStringLiteral("named"));
     }
 
-    void unusableConnectionStringsAreRefused_data()
+    // What --database names: libpq's key=value form is PostgreSQL as the URI
+    // is, anything else with "://" is a mistake and no file name, and the
+    // password shows nowhere, whether the server runs or refuses.
+    void connectionStrings_data()
     {
+        // %1: the cluster's port. Every password holds "Hidden".
         QTest::addColumn<QString>("database");
+        QTest::addColumn<bool>("served");
+        QTest::newRow("key=value form")
+            << QStringLiteral(
+                   "host=127.0.0.1 port=%1 user=postgres dbname=named password=Hidden-42")
+            << true;
+        QTest::newRow("URI with a password")
+            << QStringLiteral("postgresql://postgres:Hidden-42@127.0.0.1:%1/named") << true;
+        QTest::newRow("typo in the scheme")
+            << QStringLiteral("postgresq://postgres:Hidden-42@127.0.0.1:%1/named") << false;
+        QTest::newRow("another scheme")
+            << QStringLiteral("mysql://postgres:Hidden-42@127.0.0.1:%1/named") << false;
         QTest::newRow("unknown parameter")
-            << QStringLiteral("postgresql://db.example/selvane?no_such_setting=1");
-        QTest::newRow("unclosed IPv6 host") << QStringLiteral("postgresql://[::1/selvane");
+            << QStringLiteral(
+                   "postgresql://postgres:Hidden-42@127.0.0.1:%1/named?no_such_setting=1")
+            << false;
+        QTest::newRow("unclosed IPv6 host") << QStringLiteral("postgresql://[::1/selvane") << false;
+        QTest::newRow("password libpq cannot decode")
+            << QStringLiteral("postgresql://postgres:Hidden%zz@127.0.0.1:%1/named") << false;
+        QTest::newRow("unknown keyword")
+            << QStringLiteral("host=127.0.0.1 port=%1 password=Hidden-42 no_such_setting=1")
+            << false;
+        QTest::newRow("blank in an unquoted password")
+            << QStringLiteral("host=127.0.0.1 port=%1 password=Hidden Qx7") << false;
     }
-    void unusableConnectionStringsAreRefused()
+    void connectionStrings()
     {
         QFETCH(QString, database);
+        QFETCH(bool, served);
+        if (database.contains(QStringLiteral("%1")))
+            database = database.arg(m_cluster.port());
+        QTemporaryDir workingFolder;
         QProcess server;
+        server.setWorkingDirectory(workingFolder.path());
         server.start(ServerProcess::program(),
                      {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
                       QStringLiteral("--database"), database});
-        QVERIFY(server.waitForFinished(15000));
-        QCOMPARE(server.exitCode(), 2);
-        const QString said = QString::fromLocal8Bit(server.readAllStandardError());
-        QVERIFY2(said.startsWith(QStringLiteral("selvane-server: --database postgresql://")),
+        QString said;
+        if (served) {
+            QVERIFY(QTest::qWaitFor([&] { return server.canReadLine(); }, 15000));
+            const QString line = QString::fromLocal8Bit(server.readLine());
+            said += line;
+            QVERIFY2(line.trimmed().endsWith(
+                         QStringLiteral(" database postgresql://postgres@127.0.0.1:%1/named")
+                             .arg(m_cluster.port())),
+                     qPrintable(line));
+            const quint16 port = quint16(
+                QRegularExpression(QStringLiteral(":(\\d+)/ ")).match(line).captured(1).toUInt());
+            QVERIFY(created(port, 40));
+            QCOMPARE(
+                m_cluster.scalar(
+                    QStringLiteral("named"),
+                    QStringLiteral("SELECT count(*) FROM account WHERE uid='%1'").arg(keyOf(40))),
+                QStringLiteral("1"));
+            server.terminate();
+            QVERIFY(server.waitForFinished(15000));
+        } else {
+            QVERIFY(server.waitForFinished(15000));
+            QCOMPARE(server.exitCode(), 2);
+        }
+        said +=
+            QString::fromLocal8Bit(server.readAllStandardOutput() + server.readAllStandardError());
+        if (!served)
+            QVERIFY2(said.startsWith(QStringLiteral("selvane-server: --database ")),
+                     qPrintable(said));
+        QVERIFY2(!said.contains(QStringLiteral("Hidden")) && !said.contains(QStringLiteral("Qx7")),
                  qPrintable(said));
+        QCOMPARE(QDir(workingFolder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+                 QStringList());
+    }
+
+    // The owner creates the tables once; the instances run as a role that may
+    // only read and write rows (the SQL of server/README.md) and serve the
+    // whole exchange. Before the migration they refuse to start and say what
+    // to run.
+    void leastPrivilegedRoleServesAfterTheOwnerMigrated()
+    {
+        for (const char* sql : {"CREATE ROLE selvane_owner LOGIN", "CREATE ROLE selvane LOGIN",
+                                "CREATE DATABASE leastprivilege OWNER selvane_owner",
+                                "REVOKE ALL ON DATABASE leastprivilege FROM PUBLIC",
+                                "GRANT CONNECT ON DATABASE leastprivilege TO selvane"})
+            m_cluster.rows(QStringLiteral("postgres"), QString::fromLatin1(sql));
+        m_cluster.rows(QStringLiteral("leastprivilege"),
+                       QStringLiteral("ALTER DEFAULT PRIVILEGES FOR ROLE selvane_owner IN SCHEMA "
+                                      "public GRANT SELECT, INSERT, UPDATE, DELETE ON TABLES TO "
+                                      "selvane"));
+        const QString address = QStringLiteral("postgresql://%1@127.0.0.1:%2/leastprivilege");
+        const QString owner = address.arg(QStringLiteral("selvane_owner")).arg(m_cluster.port());
+        const QString runtime = address.arg(QStringLiteral("selvane")).arg(m_cluster.port());
+
+        QProcess early;
+        early.start(ServerProcess::program(),
+                    {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
+                     QStringLiteral("--database"), runtime});
+        QVERIFY(early.waitForFinished(15000));
+        const QString refusal = QString::fromLocal8Bit(early.readAllStandardError());
+        QCOMPARE(early.exitCode(), 1);
+        QVERIFY2(refusal.contains(QStringLiteral("--migrate")), qPrintable(refusal));
+
+        QCOMPARE(ServerProcess::migrate(owner), QString());
+        // Run again, as every upgrade does: nothing to do, nothing refused.
+        QCOMPARE(ServerProcess::migrate(owner), QString());
+        QVERIFY(!ServerProcess::migrate(runtime).isEmpty());
+
+        ServerProcess server(runtime);
+        QVERIFY2(server.start(), qPrintable(server.errorText()));
+        const QString key = keyOf(50);
+        const auto ok = [&](const char* path, const QByteArray& body) {
+            const auto answer = post(server.port(), path, body);
+            return answer && !answer->isError;
+        };
+        QVERIFY2(created(server.port(), 50), qPrintable(server.log()));
+        QVERIFY2(ok(Wire::kCheckPath, Wire::journalBody(key, journalOf(0))),
+                 qPrintable(server.log()));
+        QVERIFY2(ok(Wire::kMarkPath, Wire::journalBody(key, journalOf(1))),
+                 qPrintable(server.log()));
+        QVERIFY2(
+            ok(Wire::kForecastPath, Wire::forecastBody(key, Wire::monthText(QDate(2020, 3, 1)))),
+            qPrintable(server.log()));
+        QVERIFY2(ok(Wire::kAccountPath, Wire::deleteAccountBody(key)), qPrintable(server.log()));
+        QCOMPARE(m_cluster.scalar(QStringLiteral("leastprivilege"),
+                                  QStringLiteral("SELECT count(*) FROM account")),
+                 QStringLiteral("0"));
     }
 
     // The URI from the environment keeps the password out of the process
     // list; the start line names the database without it.
     void databaseFromTheEnvironment()
     {
-        const QString database = m_cluster.createDatabase(QStringLiteral("environment"));
+        const QString database = migrated(m_cluster, QStringLiteral("environment"));
         QString withPassword = database;
         withPassword.replace(QStringLiteral("postgres@"), QStringLiteral("postgres:Hidden-42@"));
         QProcess server;
@@ -161,7 +284,7 @@ private slots:
     // page, the server runs on, and the first request after works.
     void databaseAwayAndBack()
     {
-        const QString database = m_cluster.createDatabase(QStringLiteral("away"));
+        const QString database = migrated(m_cluster, QStringLiteral("away"));
         QVERIFY2(m_cluster.stop(), qPrintable(m_cluster.error()));
         ServerProcess server(database);
         QVERIFY2(server.start(), qPrintable(server.errorText()));
@@ -202,7 +325,7 @@ private slots:
     // down and every client answered once more.
     void burstSurvivesAnInstanceStopping()
     {
-        const QString database = m_cluster.createDatabase(QStringLiteral("burst"));
+        const QString database = migrated(m_cluster, QStringLiteral("burst"));
         ServerProcess first(database);
         ServerProcess second(database);
         QVERIFY2(first.start(), qPrintable(first.errorText()));
