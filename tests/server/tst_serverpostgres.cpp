@@ -13,6 +13,7 @@
 #include "skiporfail.h"
 #include "wire/wirerequests.h"
 
+#include <QTcpSocket>
 #include <QtTest>
 #include <array>
 #include <atomic>
@@ -53,6 +54,20 @@ QString migrated(PostgresCluster& cluster, const QString& name)
     return uri;
 }
 
+// As a client on an address of its own; the balancer limits each address.
+RawReply postFrom(const QHostAddress& source, quint16 port, const char* path,
+                  const QByteArray& body)
+{
+    QTcpSocket socket;
+    if (!socket.bind(source, 0))
+        return {};
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(15000))
+        return {};
+    socket.write(postRequest(path, body));
+    return readReply(socket);
+}
+
 bool created(quint16 port, int account)
 {
     const auto answer =
@@ -61,9 +76,10 @@ bool created(quint16 port, int account)
     return answer && !answer->isError;
 }
 
-// One client per account, each checking its journal one day longer each
-// round until finish(); finish() (or the end of the object, when a check of
-// the test failed first) stops and joins them.
+// One client per account, each on an address of its own, checking its
+// journal one day longer each round, a few times a second as a user who
+// keeps clicking would, until finish(); finish() (or the end of the object,
+// when a check of the test failed first) stops and joins them.
 class Burst
 {
 public:
@@ -73,11 +89,20 @@ public:
     {
         for (int account = 0; account < kClients; ++account) {
             m_clients.emplace_back([this, port, account] {
+                const QHostAddress source(
+                    QHostAddress(QStringLiteral("127.0.3.1")).toIPv4Address() + quint32(account));
                 for (int round = 0; !m_finish; ++round) {
-                    const auto answer = post(port, Wire::kCheckPath,
-                                             Wire::journalBody(keyOf(account), journalOf(round)));
+                    const RawReply reply =
+                        postFrom(source, port, Wire::kCheckPath,
+                                 Wire::journalBody(keyOf(account), journalOf(round)));
                     m_lastRound[account] = round;
-                    ++(answer && !answer->isError ? m_answered[account] : m_failed);
+                    if (reply.complete && reply.status >= 500)
+                        ++m_turnedAway;
+                    else if (const auto answer = answerOf(reply); answer && !answer->isError)
+                        ++m_answered[account];
+                    else
+                        ++m_failed;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(150));
                 }
             });
         }
@@ -97,7 +122,10 @@ public:
     {
         return std::vector<int>(m_answered.begin(), m_answered.end());
     }
+    // Requests without an answer, or with one that is not the exchange's.
     int failed() const { return m_failed; }
+    // Requests the balancer answered with a 5xx of its own.
+    int turnedAway() const { return m_turnedAway; }
     // The round of the account's last check; read once finished.
     int lastRound(int account) const { return m_lastRound[account]; }
 
@@ -105,6 +133,7 @@ private:
     std::atomic<bool> m_finish = false;
     std::array<std::atomic<int>, kClients> m_answered{};
     std::atomic<int> m_failed = 0;
+    std::atomic<int> m_turnedAway = 0;
     std::array<int, kClients> m_lastRound{};
     std::vector<std::thread> m_clients;
 };
@@ -318,8 +347,10 @@ private slots:
     }
 
     // Clients check their journals round after round through HAProxy while
-    // one instance is stopped: every request is answered, and each account
-    // keeps whole the journal of its last check. The steps wait for what they
+    // one instance is stopped: every request is answered (a request the
+    // stopped instance had taken gets the balancer's 5xx, never a second
+    // run elsewhere), and each account keeps whole the journal of its last
+    // check. The steps wait for what they
     // need to have happened, not for a share of the burst: both instances
     // answering before the stop, and after it HAProxy marking the stopped one
     // down and every client answered once more.
