@@ -134,13 +134,15 @@ private slots:
     }
 
     // The health check is answered from the database: 503 while the
-    // instance cannot reach it or its tables, 200 again once it can.
+    // instance cannot reach it or its tables, or it does not answer, 200
+    // again once it can.
     void healthAsksTheDatabase_data()
     {
         QTest::addColumn<QString>("fault");
         QTest::newRow("unknown role") << QStringLiteral("role");
         QTest::newRow("PostgreSQL stopped") << QStringLiteral("stopped");
         QTest::newRow("tables gone") << QStringLiteral("tables");
+        QTest::newRow("PostgreSQL frozen") << QStringLiteral("frozen");
     }
     void healthAsksTheDatabase()
     {
@@ -156,6 +158,9 @@ private slots:
         if (fault == QLatin1String("stopped")) {
             QCOMPARE(health().status, 200);
             QVERIFY2(m_cluster.stop(), qPrintable(m_cluster.error()));
+        } else if (fault == QLatin1String("frozen")) {
+            QCOMPARE(health().status, 200);
+            QVERIFY(m_cluster.freeze());
         } else if (fault == QLatin1String("tables")) {
             m_cluster.rows(name,
                            QStringLiteral("DROP VIEW journal; DROP TABLE account, selvane_schema"));
@@ -165,7 +170,8 @@ private slots:
         QCOMPARE(down.status, 503);
         QTRY_VERIFY2_WITH_TIMEOUT(server.log().contains(QStringLiteral(" /health 503 ")),
                                   qPrintable(server.log()), 15000);
-        if (fault == QLatin1String("stopped")) {
+        if (fault == QLatin1String("stopped") || fault == QLatin1String("frozen")) {
+            QVERIFY(m_cluster.thaw() || fault == QLatin1String("stopped"));
             QVERIFY2(m_cluster.start(), qPrintable(m_cluster.error()));
             QCOMPARE(health().status, 200);
         }
@@ -360,7 +366,11 @@ private slots:
 
     // A case that stopped the cluster and failed halfway leaves it running
     // for the next.
-    void cleanup() { QVERIFY2(m_cluster.start(), qPrintable(m_cluster.error())); }
+    void cleanup()
+    {
+        m_cluster.thaw();
+        QVERIFY2(m_cluster.start(), qPrintable(m_cluster.error()));
+    }
 
 private:
     PostgresCluster m_cluster;

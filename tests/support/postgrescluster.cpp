@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QTest>
 #include <pwd.h>
+#include <signal.h>
 #include <unistd.h>
 
 namespace {
@@ -20,6 +21,7 @@ const QString kFolder = QStringLiteral("/usr/lib/postgresql/15/bin");
 
 PostgresCluster::~PostgresCluster()
 {
+    thaw(); // a frozen server would not stop
     stop();
 }
 
@@ -102,6 +104,25 @@ bool PostgresCluster::stop()
     return run(programFolder() + QStringLiteral("/pg_ctl"),
                {QStringLiteral("-D"), m_data, QStringLiteral("-m"), QStringLiteral("fast"),
                 QStringLiteral("-w"), QStringLiteral("stop")});
+}
+
+// The postmaster's process id is the first line of postmaster.pid; its
+// backends are its children.
+bool PostgresCluster::signalAll(int signal)
+{
+    QFile pidFile(m_data + QStringLiteral("/postmaster.pid"));
+    if (!m_running || !pidFile.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray postmaster = pidFile.readLine().trimmed();
+    QFile children(
+        QStringLiteral("/proc/%1/task/%1/children").arg(QString::fromLatin1(postmaster)));
+    QList<QByteArray> pids{postmaster};
+    if (children.open(QIODevice::ReadOnly))
+        pids += children.readAll().simplified().split(' ');
+    bool all = true;
+    for (const QByteArray& pid : pids)
+        all = ::kill(pid_t(pid.toInt()), signal) == 0 && all;
+    return all;
 }
 
 QString PostgresCluster::uri(const QString& database) const

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <csignal>
 
 // A real PostgreSQL 15 cluster of the test's own: initdb into a temporary
 // folder, the server on 127.0.0.1 with a port picked free and its socket in
@@ -35,6 +36,10 @@ public:
     bool start();
     // A fast stop: open connections are cut, as when the database goes away.
     bool stop();
+    // SIGSTOP to the server and its backends, as a database that hangs;
+    // thaw() lets them run on.
+    bool freeze() { return signalAll(SIGSTOP); }
+    bool thaw() { return signalAll(SIGCONT); }
     quint16 port() const { return m_port; }
     QString error() const { return m_error; }
 
@@ -47,6 +52,7 @@ public:
     QString scalar(const QString& database, const QString& sql);
 
 private:
+    bool signalAll(int signal);
     bool run(const QString& program, const QStringList& arguments, QString* output = nullptr);
 
     Durability m_durability;
