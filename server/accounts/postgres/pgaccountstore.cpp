@@ -87,16 +87,6 @@ void PgAccountStore::connect(Schema schema)
     }
 }
 
-PgAccountStore::Result PgAccountStore::execute(const char* sql)
-{
-    Result result(PQexec(m_connection.get(), sql));
-    const ExecStatusType status = PQresultStatus(result.get());
-    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
-        throw AppError(QStringLiteral("PostgreSQL error in \"%1\": %2")
-                           .arg(QString::fromUtf8(sql), messageOf(m_connection.get())));
-    return result;
-}
-
 void PgAccountStore::prepareStatements()
 {
     for (const Statement& statement : kStatements) {

@@ -51,7 +51,6 @@ private:
     using Result = std::unique_ptr<pg_result, ResultFree>;
 
     void prepareStatements();
-    Result execute(const char* sql);
     Result run(const char* name, const std::vector<QByteArray>& values, bool expectRows);
 
     QByteArray m_conninfo;
