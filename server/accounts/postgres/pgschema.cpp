@@ -32,8 +32,8 @@ const char* const kVersion1[] = {
     "INSERT INTO selvane_schema (version) VALUES (1)",
 };
 
-const QString kHint = QStringLiteral(
-    "run selvane-server --migrate with the same database as its owner (server/README.md)");
+const QString kHint =
+    QStringLiteral("run selvane-server --migrate on it as its owner (server/README.md)");
 
 struct ResultFree
 {
