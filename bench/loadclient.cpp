@@ -15,11 +15,20 @@
 
 namespace {
 
-bool exchange(quint16 port, const QByteArray& request, const QByteArray& expected)
+// Each request from an address of its own in 127.1.0.0/16, as many users
+// come: the balancer limits what one address may send.
+bool exchange(quint16 port, const QByteArray& request, const QByteArray& expected, int index)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0)
         return false;
+    sockaddr_in source{};
+    source.sin_family = AF_INET;
+    source.sin_addr.s_addr = htonl((127u << 24) | (1u << 16) | (unsigned(index) & 0xffffu));
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0) {
+        ::close(fd);
+        return false;
+    }
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
@@ -67,7 +76,7 @@ LoadResult runLoad(quint16 port, const QList<QByteArray>& requests, int total, i
         threads.emplace_back([&, c] {
             for (int i = next++; i < total; i = next++) {
                 const Clock::time_point sent = Clock::now();
-                if (!exchange(port, requests[i % requests.size()], expected))
+                if (!exchange(port, requests[i % requests.size()], expected, i))
                     ++failed;
                 latencies[std::size_t(c)].push_back(
                     std::chrono::duration<double, std::milli>(Clock::now() - sent).count());

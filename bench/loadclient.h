@@ -7,7 +7,8 @@
 #include <QList>
 
 // Many HTTP/1.0 clients at once on loopback, as the program connects: a new
-// connection per request, the answer read to the end.
+// connection per request, each from an address of its own, the answer read
+// to the end.
 struct LoadResult
 {
     int requests = 0;

@@ -6,10 +6,10 @@
 // on a PostgreSQL of its own, and as two instances on that PostgreSQL behind
 // HAProxy.
 #include "base/daytext.h"
-#include "wire/wirerequests.h"
 #include "haproxy.h"
 #include "loadclient.h"
 #include "postgrescluster.h"
+#include "wire/wirerequests.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -43,6 +43,14 @@ QString journalOf(int account, int days)
         rows.append({DayText::format(day), QString::number(level)});
     }
     return Wire::journalText(rows);
+}
+
+// The tables made once by the database's owner, before the instances start.
+QString migrated(const QString& program, const QString& database)
+{
+    QProcess::execute(program,
+                      {QStringLiteral("--migrate"), QStringLiteral("--database"), database});
+    return database;
 }
 
 // One server process; its request log goes to a file, as an operator keeps
@@ -139,11 +147,11 @@ int main(int argc, char** argv)
         return 1;
     }
     {
-        Instance one(program, cluster.createDatabase(QStringLiteral("one")),
+        Instance one(program, migrated(program, cluster.createDatabase(QStringLiteral("one"))),
                      dir.filePath(QStringLiteral("pg.log")));
         measure("PostgreSQL, 1 instance", one.port());
     }
-    const QString shared = cluster.createDatabase(QStringLiteral("two"));
+    const QString shared = migrated(program, cluster.createDatabase(QStringLiteral("two")));
     Instance first(program, shared, dir.filePath(QStringLiteral("pg1.log")));
     Instance second(program, shared, dir.filePath(QStringLiteral("pg2.log")));
     HaProxy proxy;

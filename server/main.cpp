@@ -3,14 +3,16 @@
 
 #include "base/apperror.h"
 #include "server/accounts/databaseaddress.h"
-#include "server/service/exchangeservice.h"
-#include "server/http/httpdaemon.h"
 #include "server/accounts/postgres/pgaccountstore.h"
 #include "server/serveroptions.h"
 #include "server/accounts/sqlite/mappedfilefault.h"
+#include "server/accounts/postgres/pgschema.h"
 #include "server/accounts/sqlite/sqliteaccountstore.h"
 #include "server/accounts/sqlite/sqlitecheckpointer.h"
 #include "server/accounts/storeperthread.h"
+#include "server/http/httpdaemon.h"
+#include "server/serveroptions.h"
+#include "server/service/exchangeservice.h"
 #include "server/service/requestlog.h"
 #include "server/service/requestrouter.h"
 #include "server/service/workerpool.h"
@@ -38,19 +40,48 @@ sigset_t stopSignals()
 }
 
 // The first connection is tried at start so that a mistake shows at once; a
-// database that is not up yet only delays the requests that need it.
+// database that is not up yet only delays the requests that need it, but one
+// without our tables cannot serve any.
 std::unique_ptr<StorePerThread> postgresStores(const QString& database)
 {
     const QByteArray conninfo = database.toUtf8();
     try {
         PgAccountStore(conninfo).connect();
+    } catch (const PgSchema::Unusable&) {
+        throw;
     } catch (const AppError& error) {
         RequestLog::writeLine(stderr, "selvane-server: " + error.message().toLocal8Bit() +
-                              "\nselvane-server: running on; each request tries the "
-                              "database again\n");
+                                          "\nselvane-server: running on; each request tries the "
+                                          "database again\n");
     }
     return std::make_unique<StorePerThread>(
         [conninfo] { return std::make_unique<PgAccountStore>(conninfo); });
+}
+
+void makeDefaultFolder(const QString& database)
+{
+    if (database == ServerCommandLine::defaultDatabase())
+        QDir().mkpath(QFileInfo(database).absolutePath());
+}
+
+// The owner's one run: the tables made or brought to this version, then exit.
+int migrate(const ServerOptions& options)
+{
+    int version = 0;
+    if (DatabaseAddress::isPostgres(options.database)) {
+        PgAccountStore(options.database.toUtf8()).connect(PgAccountStore::Schema::Migrate);
+        version = PgSchema::version();
+    } else {
+        makeDefaultFolder(options.database);
+        SqliteAccountStore(options.database);
+        version = SqliteAccountStore::schemaVersion();
+    }
+    RequestLog::writeLine(stdout,
+                          QStringLiteral("selvane-server: database %1 is at schema version %2\n")
+                              .arg(DatabaseAddress::shown(options.database))
+                              .arg(version)
+                              .toLocal8Bit());
+    return 0;
 }
 
 int serve(const ServerOptions& options)
@@ -61,8 +92,7 @@ int serve(const ServerOptions& options)
     if (DatabaseAddress::isPostgres(options.database)) {
         stores = postgresStores(options.database);
     } else {
-        if (options.database == ServerCommandLine::defaultDatabase())
-            QDir().mkpath(QFileInfo(options.database).absolutePath());
+        makeDefaultFolder(options.database);
         // Opening once here reports an unusable file before anyone connects.
         SqliteAccountStore(options.database);
         const QString database = options.database;
@@ -94,11 +124,12 @@ int serve(const ServerOptions& options)
     const QString host = options.address.protocol() == QAbstractSocket::IPv6Protocol
                              ? QStringLiteral("[%1]").arg(options.address.toString())
                              : options.address.toString();
-    RequestLog::writeLine(stdout, QStringLiteral("selvane-server %1 listening on http://%2:%3/ database %4\n")
-                          .arg(QCoreApplication::applicationVersion(), host)
-                          .arg(daemon.port())
-                          .arg(DatabaseAddress::shown(options.database))
-                          .toLocal8Bit());
+    RequestLog::writeLine(
+        stdout, QStringLiteral("selvane-server %1 listening on http://%2:%3/ database %4\n")
+                    .arg(QCoreApplication::applicationVersion(), host)
+                    .arg(daemon.port())
+                    .arg(DatabaseAddress::shown(options.database))
+                    .toLocal8Bit());
 
     const sigset_t set = stopSignals();
     int received = 0;
@@ -125,7 +156,9 @@ int main(int argc, char** argv)
     ServerCommandLine::describe(parser);
 
     try {
-        return serve(ServerCommandLine::read(parser, QCoreApplication::arguments()));
+        const ServerOptions options =
+            ServerCommandLine::read(parser, QCoreApplication::arguments());
+        return options.migrate ? migrate(options) : serve(options);
     } catch (const UsageError& error) {
         RequestLog::writeLine(stderr, "selvane-server: " + error.message().toLocal8Bit() + '\n');
         return 2;

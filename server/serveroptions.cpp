@@ -27,6 +27,7 @@ const QString kBodyMemory = QStringLiteral("body-memory");
 const QString kCheckThreads = QStringLiteral("check-threads");
 const QString kCheckQueue = QStringLiteral("check-queue");
 const QString kTrustedProxy = QStringLiteral("trusted-proxy");
+const QString kMigrate = QStringLiteral("migrate");
 
 UsageError badValue(const QString& option, const QString& value, const QString& expected)
 {
@@ -126,9 +127,9 @@ void describe(QCommandLineParser& parser)
          QStringLiteral("ADDRESS:PORT"), QStringLiteral("127.0.0.1:8290")},
         {kDatabase,
          QStringLiteral("SQLite database file, created when missing (default: %1), or a "
-                        "PostgreSQL database as postgresql://USER@HOST:PORT/NAME, shared by "
-                        "several instances. SELVANE_DATABASE_URL in the environment is used "
-                        "when this option is not given.")
+                        "PostgreSQL database as postgresql://USER@HOST:PORT/NAME or in libpq's "
+                        "key=value form, shared by several instances. SELVANE_DATABASE_URL in "
+                        "the environment is used when this option is not given.")
              .arg(defaultDatabase()),
          QStringLiteral("PATH|URI")},
         {kPeriods,
@@ -171,6 +172,10 @@ void describe(QCommandLineParser& parser)
                         "are exempt from the per-address limits, and the last address of their "
                         "X-Forwarded-For names the client (default: none)."),
          QStringLiteral("ADDRESS[,ADDRESS...]")},
+        {kMigrate,
+         QStringLiteral("Create the database's tables, or bring them to this version, and exit. "
+                        "Run once as the owner of a PostgreSQL database before its instances "
+                        "start; they only check that the tables are there.")},
     });
 }
 
@@ -194,12 +199,10 @@ ServerOptions read(QCommandLineParser& parser, const QStringList& arguments)
                                                    : fromEnvironment;
     if (options.database.isEmpty())
         throw badValue(kDatabase, QString(), QStringLiteral("a file path or a postgresql:// URI"));
-    if (DatabaseAddress::isPostgres(options.database)) {
-        const QString problem = DatabaseAddress::postgresProblem(options.database);
-        if (!problem.isEmpty())
-            throw UsageError(QStringLiteral("--database %1: %2")
-                                 .arg(DatabaseAddress::shown(options.database), problem));
-    }
+    const QString problem = DatabaseAddress::problem(options.database);
+    if (!problem.isEmpty())
+        throw UsageError(QStringLiteral("--database %1: %2")
+                             .arg(DatabaseAddress::shown(options.database), problem));
     readPeriods(parser.value(kPeriods), options);
     readVersion(parser.isSet(kPublished) ? parser.value(kPublished)
                                          : QStringLiteral(SELVANE_VERSION_TEXT),
@@ -216,6 +219,7 @@ ServerOptions read(QCommandLineParser& parser, const QStringList& arguments)
     options.checkQueue = readCount(kCheckQueue, parser.value(kCheckQueue), 1, 100000);
     if (parser.isSet(kTrustedProxy))
         readTrustedProxies(parser.value(kTrustedProxy), options);
+    options.migrate = parser.isSet(kMigrate);
     return options;
 }
 

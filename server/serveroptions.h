@@ -35,6 +35,8 @@ struct ServerOptions
     unsigned checkThreads = 1;
     unsigned checkQueue = 256;
     QList<QHostAddress> trustedProxies;
+    // Create or migrate the schema, then exit.
+    bool migrate = false;
 };
 
 namespace ServerCommandLine {

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <chrono>
 #include <optional>
 
 // What the server keeps per account. The uid is the account key as 32
@@ -40,4 +41,7 @@ public:
     // false (and nothing changed) when the account no longer exists.
     virtual bool storeJudgement(const QString& uid, const QList<Wire::DayLevel>& journal,
                                 int compatible, double period) = 0;
+    // Asks the database a trivial question; throws AppError when it does not
+    // answer within the time given (or at all), for the health check.
+    virtual void probe(std::chrono::milliseconds within) = 0;
 };

@@ -4,10 +4,11 @@
 #include "server/service/exchangeservice.h"
 
 #include "base/apperror.h"
-#include "wire/wireserver.h"
+#include "server/accounts/storeperthread.h"
 #include "server/service/productpage.h"
 #include "server/service/requestinput.h"
-#include "server/accounts/storeperthread.h"
+#include "wire/wirerequests.h"
+#include "wire/wireserver.h"
 
 #include <algorithm>
 
@@ -78,6 +79,16 @@ void refuseCostlyCheck(const std::vector<Theory::Sample>& samples, Theory::Perio
                   "check too costly");
 }
 
+// The same creation sent again (the program's user, a balancer or a proxy
+// repeating it) finds the account it made. While nothing has been stored in
+// it since, it answers as the creation did, and both agree whichever comes
+// back first.
+bool repeatedCreation(const AccountRecord& known, const QDateTime& birthday)
+{
+    return !known.period && known.journal.isEmpty() &&
+           Wire::birthdayText(known.birthday) == Wire::birthdayText(birthday);
+}
+
 } // namespace
 
 ExchangeService::ExchangeService(ServiceSettings settings, StorePerThread& stores)
@@ -100,6 +111,8 @@ Reply ExchangeService::handle(const QByteArray& method, const QByteArray& path,
         }
         return post(path, body);
     }
+    if (path == kHealthPath && (method == "GET" || method == "HEAD"))
+        return health();
     if (path == Wire::kProductPagePath && (method == "GET" || method == "HEAD")) {
         reply.page = productPage(m_settings.publishedVersion);
         reply.outcome = "product page";
@@ -197,6 +210,8 @@ Reply ExchangeService::account(const QList<Wire::FormField>& fields) const
     // Another client may create or remove it in between; then look again.
     for (int attempt = 0; attempt < 2; ++attempt) {
         const std::optional<AccountRecord> known = store.account(key, true);
+        if (known && repeatedCreation(*known, birthday))
+            return answer(Wire::successAnswerText(), "created (repeated)");
         if (known)
             return answer(
                 Wire::knownAccountAnswerText(known->birthday, known->compatible, known->journal),
@@ -259,4 +274,20 @@ Reply ExchangeService::forecast(const QList<Wire::FormField>& fields) const
         days.append({birth.addDays(day.t), day.level});
     return answer(Wire::forecastAnswerText(days),
                   "forecast " + month.toString(QStringLiteral("yyyy-MM")).toLatin1());
+}
+
+Reply ExchangeService::health() const
+{
+    Reply reply;
+    reply.contentType = "text/plain; charset=utf-8";
+    try {
+        m_stores.local().probe(kHealthBound);
+        reply.page = "ok\n";
+        reply.outcome = "health: ok";
+    } catch (const AppError& failure) {
+        reply.status = 503;
+        reply.page = "database unavailable\n";
+        reply.outcome = "health: " + failure.message().toUtf8();
+    }
+    return reply;
 }

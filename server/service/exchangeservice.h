@@ -3,11 +3,12 @@
 
 #pragma once
 
-#include "wire/wireserver.h"
 #include "theory/theory.h"
+#include "wire/wireserver.h"
 
 #include <QByteArray>
 #include <QString>
+#include <chrono>
 #include <cstddef>
 
 class StorePerThread;
@@ -30,6 +31,11 @@ inline constexpr std::size_t kMaxBodyBytes = 4 * 1024 * 1024;
 // A whole life's journal with the default periods stays well inside (about
 // 0.75e9 for 40,000 days from 1900); a wide --periods range may not.
 inline constexpr double kMaxCheckWork = 1e9;
+
+// The balancer's health check, not part of the program's wire: 200 when the
+// database answered a trivial query within the bound, 503 otherwise.
+inline constexpr char kHealthPath[] = "/health";
+inline constexpr std::chrono::milliseconds kHealthBound{2000};
 
 struct ServiceSettings
 {
@@ -59,6 +65,7 @@ private:
     Reply account(const QList<Wire::FormField>& fields) const;
     Reply judge(const QList<Wire::FormField>& fields, bool marking) const;
     Reply forecast(const QList<Wire::FormField>& fields) const;
+    Reply health() const;
 
     ServiceSettings m_settings;
     StorePerThread& m_stores;

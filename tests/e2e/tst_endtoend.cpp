@@ -54,6 +54,8 @@ void TestEndToEnd::startServers()
     m_cluster = std::make_unique<PostgresCluster>();
     QVERIFY2(m_cluster->start(), qPrintable(m_cluster->error()));
     const QString database = m_cluster->createDatabase(QStringLiteral("selvane"));
+    const QString migration = ServerProcess::migrate(database);
+    QVERIFY2(migration.isEmpty(), qPrintable(migration));
     m_server = std::make_unique<ServerProcess>(database);
     m_secondServer = std::make_unique<ServerProcess>(database);
     QVERIFY2(m_server->start(options), qPrintable(m_server->errorText()));

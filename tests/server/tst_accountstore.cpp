@@ -92,6 +92,12 @@ private slots:
                 SKIP_OR_FAIL(qPrintable(m_cluster.error()));
             m_database = QStringLiteral("case%1").arg(++m_cases);
             m_uri = m_cluster.createDatabase(m_database);
+            // As the owner does once; the stores then only check.
+            try {
+                PgAccountStore(m_uri.toUtf8()).connect(PgAccountStore::Schema::Migrate);
+            } catch (const AppError& error) {
+                QFAIL(qPrintable(error.message()));
+            }
         }
     }
 

@@ -63,7 +63,7 @@ private slots:
                  qPrintable(m_server.errorText()));
     }
 
-    // Create, find again, check, find with the journal, remove, create anew:
+    // Create, create again, find, check, find with the journal, remove, create anew:
     // each answer read with the program's own parsers.
     void accountLifecycle()
     {
@@ -72,7 +72,15 @@ private slots:
         QVERIFY(answer && !answer->isError);
         QCOMPARE(answer->text, QStringLiteral("Successful"));
 
+        // The same creation again, as a retry or a balancer sends it: answered
+        // as the first one was.
         answer = create(account);
+        QVERIFY(answer && !answer->isError);
+        QCOMPARE(answer->text, QStringLiteral("Successful"));
+
+        // Another birth date finds the account, which keeps its own.
+        answer = post(Wire::kAccountPath,
+                      Wire::createAccountBody(QStringLiteral("1999-09-09 00:00:00"), account));
         QVERIFY(answer && !answer->isError && Wire::passesGate(answer->text));
         Wire::AccountAnswer known = Wire::parseAccountAnswer(answer->text);
         QCOMPARE(known.birthday.value_or(QDateTime()), kBirthday);

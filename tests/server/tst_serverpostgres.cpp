@@ -1,10 +1,12 @@
 // SPDX-FileCopyrightText: 2026 The Selvane developers
 // SPDX-License-Identifier: MIT
 
-// The server on a shared PostgreSQL: connection strings it cannot use, a
-// database that is down at start, goes away later or freezes, a journal the
-// database has rendered in its own way, and two instances behind HAProxy
-// with one of them stopped in the middle of a burst.
+// The server on a shared PostgreSQL: the connection strings it takes and
+// those it refuses, the owner's migration and the least-privileged role the
+// instances run as, a database that is down at start, goes away later or
+// freezes, a journal the database has rendered in its own way, and two
+// instances behind HAProxy with one of them stopped in the middle of
+// a burst.
 #include "base/daytext.h"
 #include "haproxy.h"
 #include "postgrescluster.h"
@@ -12,6 +14,7 @@
 #include "skiporfail.h"
 #include "wire/wirerequests.h"
 
+#include <QTcpSocket>
 #include <QtTest>
 #include <array>
 #include <atomic>
@@ -47,6 +50,28 @@ std::optional<Wire::Answer> createOrRead(quint16 port, int account)
 {
     return post(port, Wire::kAccountPath,
                 Wire::createAccountBody(Wire::birthdayText(kBirthday), keyOf(account)));
+// A database as its owner leaves it after --migrate.
+QString migrated(PostgresCluster& cluster, const QString& name)
+{
+    const QString uri = cluster.createDatabase(name);
+    const QString failure = ServerProcess::migrate(uri);
+    if (!failure.isEmpty())
+        QTest::qFail(qPrintable(failure), __FILE__, __LINE__);
+    return uri;
+}
+
+// As a client on an address of its own; the balancer limits each address.
+RawReply postFrom(const QHostAddress& source, quint16 port, const char* path,
+                  const QByteArray& body)
+{
+    QTcpSocket socket;
+    if (!socket.bind(source, 0))
+        return {};
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(15000))
+        return {};
+    socket.write(postRequest(path, body));
+    return readReply(socket);
 }
 
 bool created(quint16 port, int account)
@@ -100,9 +125,10 @@ private:
     bool m_frozen = false;
 };
 
-// One client per account, each checking its journal one day longer each
-// round until finish(); finish() (or the end of the object, when a check of
-// the test failed first) stops and joins them.
+// One client per account, each on an address of its own, checking its
+// journal one day longer each round, a few times a second as a user who
+// keeps clicking would, until finish(); finish() (or the end of the object,
+// when a check of the test failed first) stops and joins them.
 class Burst
 {
 public:
@@ -112,11 +138,20 @@ public:
     {
         for (int account = 0; account < kClients; ++account) {
             m_clients.emplace_back([this, port, account] {
+                const QHostAddress source(
+                    QHostAddress(QStringLiteral("127.0.3.1")).toIPv4Address() + quint32(account));
                 for (int round = 0; !m_finish; ++round) {
-                    const auto answer = post(port, Wire::kCheckPath,
-                                             Wire::journalBody(keyOf(account), journalOf(round)));
+                    const RawReply reply =
+                        postFrom(source, port, Wire::kCheckPath,
+                                 Wire::journalBody(keyOf(account), journalOf(round)));
                     m_lastRound[account] = round;
-                    ++(answer && !answer->isError ? m_answered[account] : m_failed);
+                    if (reply.complete && reply.status >= 500)
+                        ++m_turnedAway;
+                    else if (const auto answer = answerOf(reply); answer && !answer->isError)
+                        ++m_answered[account];
+                    else
+                        ++m_failed;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(150));
                 }
             });
         }
@@ -139,7 +174,10 @@ public:
             counts[client] = m_answered[client];
         return counts;
     }
+    // Requests without an answer, or with one that is not the exchange's.
     int failed() const { return m_failed; }
+    // Requests the balancer answered with a 5xx of its own.
+    int turnedAway() const { return m_turnedAway; }
     // The round of the account's last check; read once finished.
     int lastRound(int account) const { return m_lastRound[account]; }
 
@@ -147,6 +185,7 @@ private:
     std::atomic<bool> m_finish = false;
     std::array<std::atomic<int>, kClients> m_answered{};
     std::atomic<int> m_failed = 0;
+    std::atomic<int> m_turnedAway = 0;
     std::array<int, kClients> m_lastRound{};
     std::vector<std::thread> m_clients;
 };
@@ -166,34 +205,145 @@ private slots:
             SKIP_OR_FAIL(
                 "PostgreSQL 15 or HAProxy is not installed (tools/bootstrap installs both)");
         QVERIFY2(m_cluster.start(), qPrintable(m_cluster.error()));
+        migrated(m_cluster, QStringLiteral("named"));
     }
 
-    void unusableConnectionStringsAreRefused_data()
+    // What --database names: libpq's key=value form is PostgreSQL as the URI
+    // is, anything else with "://" is a mistake and no file name, and the
+    // password shows nowhere, whether the server runs or refuses.
+    void connectionStrings_data()
     {
+        // %1: the cluster's port. Every password holds "Hidden".
         QTest::addColumn<QString>("database");
+        QTest::addColumn<bool>("served");
+        QTest::newRow("key=value form")
+            << QStringLiteral(
+                   "host=127.0.0.1 port=%1 user=postgres dbname=named password=Hidden-42")
+            << true;
+        QTest::newRow("URI with a password")
+            << QStringLiteral("postgresql://postgres:Hidden-42@127.0.0.1:%1/named") << true;
+        QTest::newRow("typo in the scheme")
+            << QStringLiteral("postgresq://postgres:Hidden-42@127.0.0.1:%1/named") << false;
+        QTest::newRow("another scheme")
+            << QStringLiteral("mysql://postgres:Hidden-42@127.0.0.1:%1/named") << false;
         QTest::newRow("unknown parameter")
-            << QStringLiteral("postgresql://db.example/selvane?no_such_setting=1");
-        QTest::newRow("unclosed IPv6 host") << QStringLiteral("postgresql://[::1/selvane");
+            << QStringLiteral(
+                   "postgresql://postgres:Hidden-42@127.0.0.1:%1/named?no_such_setting=1")
+            << false;
+        QTest::newRow("unclosed IPv6 host") << QStringLiteral("postgresql://[::1/selvane") << false;
+        QTest::newRow("password libpq cannot decode")
+            << QStringLiteral("postgresql://postgres:Hidden%zz@127.0.0.1:%1/named") << false;
+        QTest::newRow("unknown keyword")
+            << QStringLiteral("host=127.0.0.1 port=%1 password=Hidden-42 no_such_setting=1")
+            << false;
+        QTest::newRow("blank in an unquoted password")
+            << QStringLiteral("host=127.0.0.1 port=%1 password=Hidden Qx7") << false;
     }
-    void unusableConnectionStringsAreRefused()
+    void connectionStrings()
     {
         QFETCH(QString, database);
+        QFETCH(bool, served);
+        if (database.contains(QStringLiteral("%1")))
+            database = database.arg(m_cluster.port());
+        QTemporaryDir workingFolder;
         QProcess server;
+        server.setWorkingDirectory(workingFolder.path());
         server.start(ServerProcess::program(),
                      {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
                       QStringLiteral("--database"), database});
-        QVERIFY(server.waitForFinished(15000));
-        QCOMPARE(server.exitCode(), 2);
-        const QString said = QString::fromLocal8Bit(server.readAllStandardError());
-        QVERIFY2(said.startsWith(QStringLiteral("selvane-server: --database postgresql://")),
+        QString said;
+        if (served) {
+            QVERIFY(QTest::qWaitFor([&] { return server.canReadLine(); }, 15000));
+            const QString line = QString::fromLocal8Bit(server.readLine());
+            said += line;
+            QVERIFY2(line.trimmed().endsWith(
+                         QStringLiteral(" database postgresql://postgres@127.0.0.1:%1/named")
+                             .arg(m_cluster.port())),
+                     qPrintable(line));
+            const quint16 port = quint16(
+                QRegularExpression(QStringLiteral(":(\\d+)/ ")).match(line).captured(1).toUInt());
+            QVERIFY(created(port, 40));
+            QCOMPARE(
+                m_cluster.scalar(
+                    QStringLiteral("named"),
+                    QStringLiteral("SELECT count(*) FROM account WHERE uid='%1'").arg(keyOf(40))),
+                QStringLiteral("1"));
+            server.terminate();
+            QVERIFY(server.waitForFinished(15000));
+        } else {
+            QVERIFY(server.waitForFinished(15000));
+            QCOMPARE(server.exitCode(), 2);
+        }
+        said +=
+            QString::fromLocal8Bit(server.readAllStandardOutput() + server.readAllStandardError());
+        if (!served)
+            QVERIFY2(said.startsWith(QStringLiteral("selvane-server: --database ")),
+                     qPrintable(said));
+        QVERIFY2(!said.contains(QStringLiteral("Hidden")) && !said.contains(QStringLiteral("Qx7")),
                  qPrintable(said));
+        QCOMPARE(QDir(workingFolder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+                 QStringList());
+    }
+
+    // The owner creates the tables once; the instances run as a role that may
+    // only read and write rows (the SQL of server/README.md) and serve the
+    // whole exchange. Before the migration they refuse to start and say what
+    // to run.
+    void leastPrivilegedRoleServesAfterTheOwnerMigrated()
+    {
+        for (const char* sql : {"CREATE ROLE selvane_owner LOGIN", "CREATE ROLE selvane LOGIN",
+                                "CREATE DATABASE leastprivilege OWNER selvane_owner",
+                                "REVOKE ALL ON DATABASE leastprivilege FROM PUBLIC",
+                                "GRANT CONNECT ON DATABASE leastprivilege TO selvane"})
+            m_cluster.rows(QStringLiteral("postgres"), QString::fromLatin1(sql));
+        m_cluster.rows(QStringLiteral("leastprivilege"),
+                       QStringLiteral("ALTER DEFAULT PRIVILEGES FOR ROLE selvane_owner IN SCHEMA "
+                                      "public GRANT SELECT, INSERT, UPDATE, DELETE ON TABLES TO "
+                                      "selvane"));
+        const QString address = QStringLiteral("postgresql://%1@127.0.0.1:%2/leastprivilege");
+        const QString owner = address.arg(QStringLiteral("selvane_owner")).arg(m_cluster.port());
+        const QString runtime = address.arg(QStringLiteral("selvane")).arg(m_cluster.port());
+
+        QProcess early;
+        early.start(ServerProcess::program(),
+                    {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
+                     QStringLiteral("--database"), runtime});
+        QVERIFY(early.waitForFinished(15000));
+        const QString refusal = QString::fromLocal8Bit(early.readAllStandardError());
+        QCOMPARE(early.exitCode(), 1);
+        QVERIFY2(refusal.contains(QStringLiteral("--migrate")), qPrintable(refusal));
+
+        QCOMPARE(ServerProcess::migrate(owner), QString());
+        // Run again, as every upgrade does: nothing to do, nothing refused.
+        QCOMPARE(ServerProcess::migrate(owner), QString());
+        QVERIFY(!ServerProcess::migrate(runtime).isEmpty());
+
+        ServerProcess server(runtime);
+        QVERIFY2(server.start(), qPrintable(server.errorText()));
+        const QString key = keyOf(50);
+        const auto ok = [&](const char* path, const QByteArray& body) {
+            const auto answer = post(server.port(), path, body);
+            return answer && !answer->isError;
+        };
+        QVERIFY2(created(server.port(), 50), qPrintable(server.log()));
+        QVERIFY2(ok(Wire::kCheckPath, Wire::journalBody(key, journalOf(0))),
+                 qPrintable(server.log()));
+        QVERIFY2(ok(Wire::kMarkPath, Wire::journalBody(key, journalOf(1))),
+                 qPrintable(server.log()));
+        QVERIFY2(
+            ok(Wire::kForecastPath, Wire::forecastBody(key, Wire::monthText(QDate(2020, 3, 1)))),
+            qPrintable(server.log()));
+        QVERIFY2(ok(Wire::kAccountPath, Wire::deleteAccountBody(key)), qPrintable(server.log()));
+        QCOMPARE(m_cluster.scalar(QStringLiteral("leastprivilege"),
+                                  QStringLiteral("SELECT count(*) FROM account")),
+                 QStringLiteral("0"));
     }
 
     // The URI from the environment keeps the password out of the process
     // list; the start line names the database without it.
     void databaseFromTheEnvironment()
     {
-        const QString database = m_cluster.createDatabase(QStringLiteral("environment"));
+        const QString database = migrated(m_cluster, QStringLiteral("environment"));
         QString withPassword = database;
         withPassword.replace(QStringLiteral("postgres@"), QStringLiteral("postgres:Hidden-42@"));
         QProcess server;
@@ -215,7 +365,7 @@ private slots:
     // page, the server runs on, and the first request after works.
     void databaseAwayAndBack()
     {
-        const QString database = m_cluster.createDatabase(QStringLiteral("away"));
+        const QString database = migrated(m_cluster, QStringLiteral("away"));
         QVERIFY2(m_cluster.stop(), qPrintable(m_cluster.error()));
         ServerProcess server(database);
         QVERIFY2(server.start(), qPrintable(server.errorText()));
@@ -257,7 +407,7 @@ private slots:
     void frozenDatabaseAnswersTheErrorPage()
     {
         const QString name = QStringLiteral("frozen");
-        const QString database = m_cluster.createDatabase(name);
+        const QString database = migrated(m_cluster, name);
         ServerProcess server(database);
         QVERIFY2(server.start({QStringLiteral("--check-threads"), QStringLiteral("2")}),
                  qPrintable(server.errorText()));
@@ -305,7 +455,7 @@ private slots:
     void journalRenderedByTheDatabaseReads()
     {
         const QString name = QStringLiteral("rendered");
-        ServerProcess server(m_cluster.createDatabase(name));
+        ServerProcess server(migrated(m_cluster, name));
         QVERIFY2(server.start(), qPrintable(server.errorText()));
         QVERIFY(created(server.port(), 0));
         const auto checked =
@@ -323,14 +473,16 @@ private slots:
     }
 
     // Clients check their journals round after round through HAProxy while
-    // one instance is stopped: every request is answered, and each account
-    // keeps whole the journal of its last check. The steps wait for what they
+    // one instance is stopped: every request is answered (a request the
+    // stopped instance had taken gets the balancer's 5xx, never a second
+    // run elsewhere), and each account keeps whole the journal of its last
+    // check. The steps wait for what they
     // need to have happened, not for a share of the burst: both instances
     // answering before the stop, and after it HAProxy marking the stopped one
     // down and every client answered once more.
     void burstSurvivesAnInstanceStopping()
     {
-        const QString database = m_cluster.createDatabase(QStringLiteral("burst"));
+        const QString database = migrated(m_cluster, QStringLiteral("burst"));
         ServerProcess first(database);
         ServerProcess second(database);
         QVERIFY2(first.start(), qPrintable(first.errorText()));

@@ -37,7 +37,7 @@ bool HaProxy::start(const QList<quint16>& instancePorts)
     }
     QString config = QString::fromUtf8(shipped.readAll());
     // The log to the test's output: servers going down and coming back.
-    config.replace(QRegularExpression(QStringLiteral("log /dev/log[^\\n]*")),
+    config.replace(QRegularExpression(QStringLiteral("log (?:/dev/log|stdout)[^\\n]*")),
                    QStringLiteral("log stderr format short local0 notice"));
     config.remove(QRegularExpression(QStringLiteral("\\n\\s*server [^\\n]*")));
     for (const quint16 instance : instancePorts)

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <csignal>
 #include <pwd.h>
+#include <signal.h>
 #include <unistd.h>
 
 namespace {
@@ -21,6 +22,7 @@ const QString kFolder = QStringLiteral("/usr/lib/postgresql/15/bin");
 
 PostgresCluster::~PostgresCluster()
 {
+    thaw(); // a frozen server would not stop
     stop();
 }
 

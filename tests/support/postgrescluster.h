@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <csignal>
 
 // A real PostgreSQL 15 cluster of the test's own: initdb into a temporary
 // folder, the server on 127.0.0.1 with a port picked free and its socket in
@@ -39,6 +40,8 @@ public:
     // freezes the database as a hung machine would (connections still open,
     // nothing answered), SIGCONT thaws it. False when it is not running.
     bool signalAll(int signal);
+    bool freeze() { return signalAll(SIGSTOP); }
+    bool thaw() { return signalAll(SIGCONT); }
     quint16 port() const { return m_port; }
     QString error() const { return m_error; }
 
@@ -51,6 +54,7 @@ public:
     QString scalar(const QString& database, const QString& sql);
 
 private:
+    bool signalAll(int signal);
     bool run(const QString& program, const QStringList& arguments, QString* output = nullptr);
 
     Durability m_durability;

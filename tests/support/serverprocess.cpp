@@ -31,6 +31,26 @@ QString ServerProcess::program()
     return !built.isEmpty() && QFileInfo(built).isExecutable() ? built : QString();
 }
 
+QString ServerProcess::migrate(const QString& database)
+{
+    const QString executable = program();
+    if (executable.isEmpty())
+        return QStringLiteral("selvane-server is not built");
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(executable,
+                  {QStringLiteral("--migrate"), QStringLiteral("--database"), database});
+    if (!process.waitForFinished(kWaitMs)) {
+        process.kill();
+        process.waitForFinished(kWaitMs);
+        return QStringLiteral("selvane-server --migrate did not finish");
+    }
+    const QString said = QString::fromLocal8Bit(process.readAll());
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0
+               ? QString()
+               : QStringLiteral("selvane-server --migrate failed: ") + said;
+}
+
 bool ServerProcess::start(const QStringList& extraArguments)
 {
     const QString executable = program();

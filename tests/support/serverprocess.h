@@ -24,6 +24,10 @@ public:
     // The server this build made, or empty when the tree has none yet.
     static QString program();
 
+    // Runs --migrate on the database, as its owner does before the instances
+    // start; empty when it succeeded, else what went wrong.
+    static QString migrate(const QString& database);
+
     // Starts the server with the further options and reads back its port;
     // false when it did not come up (the reason is in errorText()).
     bool start(const QStringList& extraArguments = {});

@@ -5,6 +5,7 @@
 
 #include "base/apperror.h"
 #include "server/accounts/databaseunavailable.h"
+#include "server/accounts/postgres/pgschema.h"
 #include "server/accounts/storedjournal.h"
 #include "wire/wirerequests.h"
 #include "wire/wireserver.h"
@@ -15,25 +16,6 @@
 #include <poll.h>
 
 namespace {
-
-// Same layout as the SQLite store's: one row per account, its journal one
-// JSON value, shown as rows by the view.
-constexpr int kSchemaVersion = 1;
-// Instances that start together create the tables one after the other.
-constexpr const char* kSchemaLock = "SELECT pg_advisory_xact_lock(7305517)";
-
-const char* const kSchema[] = {
-    "CREATE TABLE account ("
-    " uid text PRIMARY KEY,"
-    " birthday text NOT NULL,"
-    " compatible integer NOT NULL DEFAULT 0,"
-    " period double precision,"
-    " updated timestamptz NOT NULL DEFAULT now(),"
-    " journal text NOT NULL DEFAULT '{}')",
-    "CREATE VIEW journal AS SELECT account.uid, day.key AS date, day.value::integer AS level"
-    " FROM account, json_each_text(account.journal::json) AS day",
-    "INSERT INTO selvane_schema (version) VALUES (1)",
-};
 
 struct Statement
 {
@@ -119,7 +101,7 @@ PgAccountStore::PgAccountStore(QByteArray conninfo) : m_conninfo(std::move(conni
 
 PgAccountStore::~PgAccountStore() = default;
 
-void PgAccountStore::connect()
+void PgAccountStore::connect(Schema schema)
 {
     m_connection.reset();
     // A database that does not answer fails the request in seconds; a time
@@ -135,13 +117,16 @@ void PgAccountStore::connect()
     if (PQstatus(connection.get()) != CONNECTION_OK)
         throw DatabaseUnavailable(
             QStringLiteral("cannot connect to PostgreSQL: %1").arg(messageOf(connection.get())));
-    // The schema's "already exists, skipping" notices would go to stderr.
+    // A migration's notices would go to stderr.
     PQsetNoticeProcessor(
         connection.get(), [](void*, const char*) {}, nullptr);
     m_connection = std::move(connection);
     try {
         boundWaits();
-        prepareSchema();
+        if (schema == Schema::Migrate)
+            PgSchema::migrate(m_connection.get());
+        else
+            PgSchema::check(m_connection.get());
         prepareStatements();
     } catch (...) {
         m_connection.reset();
@@ -231,32 +216,6 @@ PgAccountStore::Result PgAccountStore::execute(const char* sql)
         throw AppError(QStringLiteral("PostgreSQL error in \"%1\": %2")
                            .arg(QString::fromUtf8(sql), messageOf(m_connection.get())));
     return result;
-}
-
-void PgAccountStore::prepareSchema()
-{
-    execute("BEGIN");
-    try {
-        execute(kSchemaLock);
-        execute("CREATE TABLE IF NOT EXISTS selvane_schema (version integer NOT NULL)");
-        const Result found = execute("SELECT max(version) FROM selvane_schema");
-        const int version =
-            PQgetisnull(found.get(), 0, 0) ? 0 : atoi(PQgetvalue(found.get(), 0, 0));
-        if (version > kSchemaVersion)
-            throw AppError(QStringLiteral("the database has schema version %1, newer than this "
-                                          "server's %2: use a newer selvane-server")
-                               .arg(version)
-                               .arg(kSchemaVersion));
-        if (version == 0) {
-            for (const char* sql : kSchema)
-                execute(sql);
-        }
-        execute("COMMIT");
-    } catch (...) {
-        if (m_connection && PQsendQuery(m_connection.get(), "ROLLBACK"))
-            awaitResult(Clock::now() + kAnswerWait);
-        throw;
-    }
 }
 
 void PgAccountStore::prepareStatements()
@@ -353,4 +312,43 @@ bool PgAccountStore::storeJudgement(const QString& uid, const QList<Wire::DayLev
              StoredJournal::encode(journal), writeDeadline()},
             true);
     return changedInTime(result) > 0;
+}
+
+// On the thread's own connection, which a request may use next: a query left
+// unanswered is not waited for, the connection is dropped and the next
+// request opens a new one.
+void PgAccountStore::probe(std::chrono::milliseconds within)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + within;
+    if (!m_connection || PQstatus(m_connection.get()) != CONNECTION_OK)
+        connect();
+    if (Clock::now() >= deadline)
+        throw AppError(
+            QStringLiteral("PostgreSQL did not answer within %1 ms").arg(within.count()));
+    pg_conn* connection = m_connection.get();
+    if (!PQsendQuery(connection, "SELECT 1")) {
+        const QString message = messageOf(connection);
+        m_connection.reset();
+        throw AppError(QStringLiteral("PostgreSQL error in SELECT 1: %1").arg(message));
+    }
+    while (PQconsumeInput(connection) && PQisBusy(connection)) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        pollfd socket{PQsocket(connection), POLLIN, 0};
+        if (left.count() <= 0 || poll(&socket, 1, int(left.count())) == 0) {
+            m_connection.reset();
+            throw AppError(
+                QStringLiteral("PostgreSQL did not answer within %1 ms").arg(within.count()));
+        }
+    }
+    bool answered = false;
+    while (Result result{PQgetResult(connection)})
+        answered = answered || PQresultStatus(result.get()) == PGRES_TUPLES_OK;
+    if (!answered) {
+        const QString message = messageOf(connection);
+        if (PQstatus(connection) != CONNECTION_OK)
+            m_connection.reset();
+        throw AppError(QStringLiteral("PostgreSQL error in SELECT 1: %1").arg(message));
+    }
 }

@@ -29,14 +29,21 @@ public:
     PgAccountStore(const PgAccountStore&) = delete;
     PgAccountStore& operator=(const PgAccountStore&) = delete;
 
-    // Connects now (and prepares the schema); throws AppError when it cannot.
-    void connect();
+    enum class Schema
+    {
+        Check,  // the instances: the tables must be there
+        Migrate // the owner, once: create them or bring them to this version
+    };
+    // Connects now (and checks or migrates the schema); throws AppError when
+    // it cannot.
+    void connect(Schema schema = Schema::Check);
 
     std::optional<AccountRecord> account(const QString& uid, bool withJournal) override;
     bool createAccount(const QString& uid, const QDateTime& birthday) override;
     void deleteAccount(const QString& uid) override;
     bool storeJudgement(const QString& uid, const QList<Wire::DayLevel>& journal, int compatible,
                         double period) override;
+    void probe(std::chrono::milliseconds within) override;
 
 private:
     struct ResultFree
@@ -46,7 +53,6 @@ private:
     using Result = std::unique_ptr<pg_result, ResultFree>;
 
     void boundWaits();
-    void prepareSchema();
     void prepareStatements();
     QByteArray writeDeadline() const;
     bool waitForSocket(bool toWrite, std::chrono::steady_clock::time_point deadline);

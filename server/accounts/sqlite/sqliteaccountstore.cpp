@@ -336,3 +336,14 @@ bool SqliteAccountStore::storeJudgement(const QString& uid, const QList<Wire::Da
         write->commit();
     return changed;
 }
+
+// A file on this machine: the busy time-out bounds the one wait there is.
+void SqliteAccountStore::probe(std::chrono::milliseconds)
+{
+    integer("SELECT count(*) FROM (SELECT 1 FROM account LIMIT 1)");
+}
+
+int SqliteAccountStore::schemaVersion()
+{
+    return kSchemaVersion;
+}

@@ -44,6 +44,9 @@ public:
     void deleteAccount(const QString& uid) override;
     bool storeJudgement(const QString& uid, const QList<Wire::DayLevel>& journal, int compatible,
                         double period) override;
+    void probe(std::chrono::milliseconds within) override;
+    // The layout's version a store leaves its file at.
+    static int schemaVersion();
 
 private:
     struct FileIdentity
