@@ -63,6 +63,9 @@ public:
         return watched(&DatabaseWatch::writes,
                        [&] { return m_store->storeJudgement(uid, journal, compatible, period); });
     }
+    // The health check asks the database itself every time, so that it tells
+    // the balancer what the database does now, not what it did a moment ago.
+    void probe(std::chrono::milliseconds within) override { m_store->probe(within); }
 
 private:
     static constexpr std::chrono::seconds kQuiet{1};

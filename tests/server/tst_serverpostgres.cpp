@@ -50,6 +50,8 @@ std::optional<Wire::Answer> createOrRead(quint16 port, int account)
 {
     return post(port, Wire::kAccountPath,
                 Wire::createAccountBody(Wire::birthdayText(kBirthday), keyOf(account)));
+}
+
 // A database as its owner leaves it after --migrate.
 QString migrated(PostgresCluster& cluster, const QString& name)
 {

@@ -54,7 +54,6 @@ public:
     QString scalar(const QString& database, const QString& sql);
 
 private:
-    bool signalAll(int signal);
     bool run(const QString& program, const QStringList& arguments, QString* output = nullptr);
 
     Durability m_durability;
