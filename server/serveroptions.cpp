@@ -26,6 +26,7 @@ const QString kPerAddress = QStringLiteral("connections-per-address");
 const QString kBodyMemory = QStringLiteral("body-memory");
 const QString kCheckThreads = QStringLiteral("check-threads");
 const QString kCheckQueue = QStringLiteral("check-queue");
+const QString kClientCpu = QStringLiteral("client-cpu");
 
 UsageError badValue(const QString& option, const QString& value, const QString& expected)
 {
@@ -146,6 +147,12 @@ void describe(QCommandLineParser& parser)
          QStringLiteral("Checks that may wait for a check thread; past it a check is "
                         "answered 503 (default: 256)."),
          QStringLiteral("N"), QStringLiteral("256")},
+        {kClientCpu,
+         QStringLiteral("Processor seconds per minute that the checks, markings, account and "
+                        "forecast requests of one client address may take; past it its requests "
+                        "are answered 503 until its share has come back. 0: no limit, for a "
+                        "server that sees only its balancer's address (default: 3)."),
+         QStringLiteral("SECONDS"), QStringLiteral("3")},
     });
 }
 
@@ -183,6 +190,11 @@ ServerOptions read(const QCommandLineParser& parser)
                                ? readCount(kCheckThreads, parser.value(kCheckThreads), 1, 256)
                                : unsigned(std::max(1, QThread::idealThreadCount()));
     options.checkQueue = readCount(kCheckQueue, parser.value(kCheckQueue), 1, 100000);
+    bool ok = false;
+    options.clientCpuPerMinute = parser.value(kClientCpu).toDouble(&ok);
+    if (!ok || !(options.clientCpuPerMinute >= 0) || options.clientCpuPerMinute > 3600)
+        throw badValue(kClientCpu, parser.value(kClientCpu),
+                       QStringLiteral("seconds from 0 to 3600, such as 3 or 0.5"));
     return options;
 }
 

@@ -32,6 +32,8 @@ struct ServerOptions
     unsigned bodyMemoryMiB = 64;
     unsigned checkThreads = 1;
     unsigned checkQueue = 256;
+    // Processor seconds per minute a client address may take; 0: no limit.
+    double clientCpuPerMinute = 3;
 };
 
 namespace ServerCommandLine {

@@ -18,6 +18,7 @@
 #include <netinet/in.h>
 #include <optional>
 #include <sys/socket.h>
+#include <thread>
 
 namespace {
 
@@ -83,12 +84,17 @@ ConnectionWatch::Connection* watched(MHD_Connection* connection)
     return info ? static_cast<ConnectionWatch::Connection*>(info->socket_context) : nullptr;
 }
 
-QByteArray peerOf(MHD_Connection* connection)
+QHostAddress clientOf(MHD_Connection* connection)
 {
     const MHD_ConnectionInfo* info =
         MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
-    return info && info->client_addr ? QHostAddress(info->client_addr).toString().toLatin1()
-                                     : QByteArray("?");
+    return info && info->client_addr ? QHostAddress(info->client_addr) : QHostAddress();
+}
+
+QByteArray peerOf(MHD_Connection* connection)
+{
+    const QHostAddress client = clientOf(connection);
+    return client.isNull() ? QByteArray("?") : client.toString().toLatin1();
 }
 
 } // namespace
@@ -105,7 +111,9 @@ struct HttpDaemonCallbacks
         request.bodyTooLarge = pending.tooLarge;
         request.bodyOverBudget = pending.overBudget;
         request.started = pending.started;
+        request.client = clientOf(connection);
         pending.handed = true;
+        ++daemon.m_unanswered;
         if (ConnectionWatch::Connection* watch = watched(connection))
             daemon.m_watch->answering(watch);
         Pending* answerTo = &pending;
@@ -203,6 +211,8 @@ struct HttpDaemonCallbacks
     {
         std::unique_ptr<Pending> done(static_cast<Pending*>(*state));
         *state = nullptr;
+        if (done && done->handed)
+            --static_cast<HttpDaemon*>(cls)->m_unanswered;
         if (ConnectionWatch::Connection* watch = watched(connection))
             static_cast<HttpDaemon*>(cls)->m_watch->answered(watch);
     }
@@ -282,6 +292,16 @@ HttpDaemon::HttpDaemon(const HttpDaemonSettings& settings, HttpHandler handler, 
 HttpDaemon::~HttpDaemon()
 {
     MHD_stop_daemon(m_daemon);
+}
+
+bool HttpDaemon::finishAnswers(std::chrono::steady_clock::time_point deadline) const
+{
+    while (m_unanswered > 0) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
 }
 
 quint16 HttpDaemon::port() const

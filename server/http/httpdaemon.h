@@ -27,6 +27,8 @@ struct HttpRequest
     bool bodyOverBudget = false;
     // When the request's header had arrived.
     std::chrono::steady_clock::time_point started;
+    // The address of the connection's other end.
+    QHostAddress client;
 };
 
 struct HttpResponse
@@ -77,6 +79,10 @@ public:
 
     // The port actually bound (the one chosen when 0 was asked for).
     quint16 port() const;
+    // Waits until every request handed over has had its answer sent (or its
+    // connection closed), at most until the deadline: before the destructor,
+    // answers given just now would otherwise be cut off. False at the deadline.
+    bool finishAnswers(std::chrono::steady_clock::time_point deadline) const;
 
 private:
     friend struct HttpDaemonCallbacks;
@@ -86,6 +92,8 @@ private:
     std::size_t m_bodyLimit;
     std::size_t m_bodyBudget;
     std::atomic<std::size_t> m_bodyBytes{0};
+    // Requests handed to the handler whose answer has not gone out yet.
+    std::atomic<int> m_unanswered{0};
     std::unique_ptr<ConnectionWatch> m_watch;
     MHD_Daemon* m_daemon = nullptr;
 };
