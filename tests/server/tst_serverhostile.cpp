@@ -7,9 +7,9 @@
 // limit. Good clients beside them keep getting their answers, and the database
 // changes only by what the good clients asked.
 #include "base/daytext.h"
-#include "wire/wirerequests.h"
 #include "serverfixture.h"
 #include "testdb.h"
+#include "wire/wirerequests.h"
 
 #include <QFile>
 #include <QTcpSocket>
@@ -27,28 +27,6 @@ const QString kKey = QStringLiteral("0123456789ABCDEF0123456789ABCDEF");
 const QString kOther = QStringLiteral("FEDCBA9876543210FEDCBA9876543210");
 // Days of a journal whose check takes a while (some 0.2 s; seconds under the sanitizers).
 constexpr int kLongJournal = 10000;
-
-// Levels 5 and 95 in turn on the days from the first on, newest first.
-QString journalFrom(const QDate& first, int days)
-{
-    QStringList entries;
-    for (int i = days - 1; i >= 0; --i)
-        entries.append(DayText::format(first.addDays(i)) +
-                       (i % 2 ? QStringLiteral(";95") : QStringLiteral(";5")));
-    entries.first() += QLatin1Char(';');
-    return entries.join(QLatin1Char('#'));
-}
-
-// A connection from a loopback address of the test's choice: the per-address
-// limit counts by address, and every 127.x address reaches the server.
-std::unique_ptr<QTcpSocket> connectFrom(const char* from, quint16 port)
-{
-    auto socket = std::make_unique<QTcpSocket>();
-    socket->bind(QHostAddress(QString::fromLatin1(from)));
-    socket->connectToHost(QHostAddress::LocalHost, port);
-    socket->waitForConnected(5000);
-    return socket;
-}
 
 RawReply exchange(const char* from, quint16 port, const QByteArray& request)
 {
