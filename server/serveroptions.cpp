@@ -121,8 +121,9 @@ void describe(QCommandLineParser& parser)
          QStringLiteral("Version announced on the product page (default: this build's)."),
          QStringLiteral("X.Y.Z.W")},
         {kThreads,
-         QStringLiteral("Worker threads, each with its own database connection (default: the "
-                        "number of processors, at least 4)."),
+         QStringLiteral("Threads that serve connections, and as many again that answer account "
+                        "and forecast requests, each of these with its own database connection "
+                        "(default: the number of processors, at least 4)."),
          QStringLiteral("N")},
         {kTimeout,
          QStringLiteral("Seconds after which an idle or stalled connection is closed "
