@@ -8,10 +8,18 @@
 namespace {
 
 constexpr std::chrono::seconds kSweepEvery{60};
+// Without a budget the clients are still ordered by a share of this size.
+constexpr double kOrderingShare = 3;
+// A request that took this long held its thread long enough to count as costly.
+constexpr double kCostlySeconds = 0.01;
 
 } // namespace
 
-ClientBudget::ClientBudget(double secondsPerMinute) : m_perMinute(secondsPerMinute) {}
+ClientBudget::ClientBudget(double secondsPerMinute)
+    : m_perMinute(secondsPerMinute > 0 ? secondsPerMinute : kOrderingShare),
+      m_enforced(secondsPerMinute > 0)
+{
+}
 
 QByteArray ClientBudget::clientOf(const QHostAddress& address)
 {
@@ -40,20 +48,24 @@ ClientBudget::Account& ClientBudget::current(const QByteArray& client, Clock::ti
     return account;
 }
 
+ClientBudget::Standing ClientBudget::standing(const QByteArray& client, Clock::time_point now)
+{
+    std::lock_guard lock(m_mutex);
+    const Account& account = current(client, now);
+    return {account.credit, account.lastCost >= kCostlySeconds};
+}
+
 bool ClientBudget::hasCredit(const QByteArray& client, Clock::time_point now)
 {
-    if (m_perMinute <= 0)
-        return true;
-    std::lock_guard lock(m_mutex);
-    return current(client, now).credit > 0;
+    return !m_enforced || standing(client, now).credit > 0;
 }
 
 void ClientBudget::charge(const QByteArray& client, double cpuSeconds, Clock::time_point now)
 {
-    if (m_perMinute <= 0)
-        return;
     std::lock_guard lock(m_mutex);
-    current(client, now).credit -= cpuSeconds;
+    Account& account = current(client, now);
+    account.credit -= cpuSeconds;
+    account.lastCost = cpuSeconds;
     forgetSettled(now);
 }
 
@@ -67,6 +79,7 @@ void ClientBudget::forgetSettled(Clock::time_point now)
     std::erase_if(m_accounts, [&](const auto& entry) {
         const double minutes =
             std::chrono::duration<double>(now - entry.second.updated).count() / 60;
-        return entry.second.credit + minutes * m_perMinute >= m_perMinute;
+        return entry.second.credit + minutes * m_perMinute >= m_perMinute &&
+               entry.second.lastCost < kCostlySeconds;
     });
 }

@@ -44,13 +44,14 @@ void RequestRouter::operator()(HttpRequest request, HttpResponder respond) const
     if (r.bodyOverBudget && !r.bodyTooLarge)
         return send(ExchangeService::bodiesOverBudget());
     const ExchangeService& service = m_service;
-    const auto answer = [&service, shared, send] {
+    const auto answer = [&service, shared, send]() -> std::function<void()> {
         const HttpRequest& r = *shared;
-        send(service.handle(r.method, r.path, r.body, r.bodyTooLarge));
+        const Reply reply = service.handle(r.method, r.path, r.body, r.bodyTooLarge);
+        return [send, reply] { send(reply); };
     };
     if (r.bodyTooLarge || !ExchangeService::usesDatabase(r.method, r.path)) {
         try {
-            answer();
+            answer()();
         } catch (const std::exception& failure) {
             send(ExchangeService::internalFailure(failure.what()));
         } catch (...) {

@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <ctime>
 #include <exception>
+#include <iterator>
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -23,7 +25,11 @@ double threadCpuSeconds()
 
 WorkerPool::WorkerPool(unsigned threads, std::size_t queueLimit, ClientBudget& budget)
     : m_queueLimit(std::max<std::size_t>(1, queueLimit)),
-      m_costlyLimit(std::max(1u, std::max(1u, threads) - 1)), m_budget(budget)
+      // Costly jobs are the processor's work: one thread, or processor, stays for the rest.
+      m_costlyLimit(std::max(
+          1u,
+          std::min(std::max(1u, threads), std::max(1u, std::thread::hardware_concurrency())) - 1)),
+      m_budget(budget)
 {
     for (unsigned i = 0; i < std::max(1u, threads); ++i)
         m_threads.emplace_back([this] { run(); });
@@ -93,22 +99,35 @@ bool WorkerPool::stop(Clock::time_point deadline)
 
 bool WorkerPool::takeNext(PoolJob& job)
 {
+    auto chosen = m_turns.end();
+    double best = 0;
+    bool chosenCostly = false;
     for (auto turn = m_turns.begin(); turn != m_turns.end(); ++turn) {
-        auto queue = m_queues.find(*turn);
-        if (queue->second.front().costly && m_costlyRunning >= m_costlyLimit)
+        const ClientBudget::Standing standing = m_budget.standing(*turn);
+        const bool costly = standing.costly || m_queues.find(*turn)->second.front().costly;
+        if (costly && m_costlyRunning >= m_costlyLimit)
             continue;
-        job = std::move(queue->second.front());
-        queue->second.pop_front();
-        --m_waiting;
-        const QByteArray client = *turn;
-        m_turns.erase(turn);
-        if (queue->second.empty())
-            m_queues.erase(queue);
-        else
-            m_turns.push_back(client);
-        return true;
+        if (chosen == m_turns.end() || standing.credit > best) {
+            chosen = turn;
+            best = standing.credit;
+            chosenCostly = costly;
+        }
     }
-    return false;
+    if (chosen == m_turns.end())
+        return false;
+    auto queue = m_queues.find(*chosen);
+    job = std::move(queue->second.front());
+    job.costly = chosenCostly;
+    queue->second.pop_front();
+    --m_waiting;
+    // Among equals the clients take turns: one served goes to the back.
+    const QByteArray client = *chosen;
+    m_turns.erase(chosen);
+    if (queue->second.empty())
+        m_queues.erase(queue);
+    else
+        m_turns.push_back(client);
+    return true;
 }
 
 void WorkerPool::run()
@@ -144,14 +163,22 @@ void WorkerPool::execute(PoolJob& job)
         if (!m_budget.hasCredit(job.client))
             return job.refuse(Refusal::BudgetSpent);
         const double started = threadCpuSeconds();
+        std::function<void()> answer;
+        const char* failure = nullptr;
+        std::string what;
         try {
-            job.run();
-        } catch (const std::exception& failure) {
-            job.fail(failure.what());
+            answer = job.run();
+        } catch (const std::exception& thrown) {
+            what = thrown.what();
+            failure = what.c_str();
         } catch (...) {
-            job.fail("unknown exception");
+            failure = "unknown exception";
         }
         m_budget.charge(job.client, threadCpuSeconds() - started);
+        if (failure)
+            job.fail(failure);
+        else
+            answer();
     } catch (...) {
         // Not even the error page could be made (no memory): the connection
         // waits for the server's stop, which closes it; the thread lives on.

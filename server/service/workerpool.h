@@ -31,8 +31,10 @@ struct PoolJob
     // Whether the job may take long (a long journal): such jobs never hold
     // every thread, so short ones always find one.
     bool costly = false;
-    // The work, answering the client. May throw: then fail answers instead.
-    std::function<void()> run;
+    // The work; what it returns gives the client its answer, once the work
+    // has been charged, so the client's next request finds it charged. May
+    // throw: then fail answers instead.
+    std::function<std::function<void()>()> run;
     // Must not throw.
     std::function<void(Refusal)> refuse;
     std::function<void(const char* what)> fail;
@@ -40,9 +42,12 @@ struct PoolJob
 
 // A fixed set of threads for work too slow for, or waiting too long for,
 // the HTTP threads, shared fairly between clients: each client has a queue
-// of its own, may fill at most half the pool's, and the clients take turns.
-// Each job's processor time is charged to its client in the budget, and a
-// client without credit is refused.
+// of its own and may fill at most half the pool's; the next job is the
+// oldest of the client with the most of its processor share left (among
+// equals the clients take turns), so short requests pass long ones. Each
+// job's processor time is charged to its client, a client without credit is
+// refused, and costly jobs (declared so, or from a client whose last job was
+// long) never take every thread or processor.
 class WorkerPool
 {
 public:
@@ -62,7 +67,7 @@ public:
 
 private:
     void run();
-    // The next job by the clients' turns, or false; under the lock.
+    // The next job by the clients' standing, or false; under the lock.
     bool takeNext(PoolJob& job);
     void execute(PoolJob& job);
 
@@ -73,7 +78,7 @@ private:
     std::condition_variable m_wake;
     std::condition_variable m_idle;
     std::map<QByteArray, std::deque<PoolJob>> m_queues;
-    // The clients with jobs waiting, the next to be served first.
+    // The clients with jobs waiting, in the order of their turns.
     std::deque<QByteArray> m_turns;
     std::size_t m_waiting = 0;
     unsigned m_running = 0;
