@@ -164,19 +164,17 @@ void WorkerPool::execute(PoolJob& job)
             return job.refuse(Refusal::BudgetSpent);
         const double started = threadCpuSeconds();
         std::function<void()> answer;
-        const char* failure = nullptr;
-        std::string what;
+        std::optional<std::string> failure;
         try {
             answer = job.run();
         } catch (const std::exception& thrown) {
-            what = thrown.what();
-            failure = what.c_str();
+            failure = thrown.what();
         } catch (...) {
             failure = "unknown exception";
         }
         m_budget.charge(job.client, threadCpuSeconds() - started);
         if (failure)
-            job.fail(failure);
+            job.fail(failure->c_str());
         else
             answer();
     } catch (...) {
