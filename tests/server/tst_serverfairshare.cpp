@@ -144,9 +144,11 @@ void TestServerFairShare::stopAnswersWaitingChecksAtOnce()
     // No budget: the checks here are refused only for the stop.
     QVERIFY(start(server, {"--check-threads", "1", "--client-cpu", "0"}));
     QVERIFY(created(sendRaw(server.port(), creation(1))));
+    // Made once: under the sanitizers a long journal's text takes a while.
+    const QByteArray request = check(1, kLongJournal);
     std::vector<std::unique_ptr<QTcpSocket>> checks;
     for (int i = 0; i < 5; ++i)
-        checks.push_back(sendFrom("127.0.0.1", server.port(), check(1, kLongJournal)));
+        checks.push_back(sendFrom("127.0.0.1", server.port(), request));
     // The first is done, so the others have long been queued.
     QVERIFY2(logged(server, QStringLiteral("% of %1 days").arg(kLongJournal)),
              qPrintable(server.log()));
@@ -178,9 +180,11 @@ void TestServerFairShare::floodingAddressDoesNotStarveOthers()
     QVERIFY(start(server, {"--check-threads", "1", "--check-queue", "4", "--client-cpu", "0"}));
     QVERIFY(created(sendRaw(server.port(), creation(1))));
     QVERIFY(created(sendRaw(server.port(), creation(2))));
+    // Made once, so that the flood comes all at once even under the sanitizers.
+    const QByteArray request = check(1, kLongJournal);
     std::vector<std::unique_ptr<QTcpSocket>> flood;
     for (int i = 0; i < 8; ++i)
-        flood.push_back(sendFrom("127.0.0.2", server.port(), check(1, kLongJournal)));
+        flood.push_back(sendFrom("127.0.0.2", server.port(), request));
     // The queue is full when the first refusals come.
     QVERIFY2(QTest::qWaitFor([&] { return server.log().count(QStringLiteral("503")) >= 3; }, 15000),
              qPrintable(server.log()));
