@@ -3,8 +3,8 @@
 
 #include "server/service/productpage.h"
 
-#include "encoding/cp1251.h"
 #include "wire/versionmark.h"
+#include "encoding/cp1251.h"
 
 QByteArray productPage(const QString& publishedVersion)
 {
