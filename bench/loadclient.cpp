@@ -13,27 +13,28 @@
 #include <unistd.h>
 #include <vector>
 
-namespace {
+QByteArray clientAddress(int network, int client)
+{
+    return "127." + QByteArray::number(network) + ".0." + QByteArray::number(client + 1);
+}
 
-// Each request from an address of its own in 127.1.0.0/16, as many users
-// come: the balancer limits what one address may send.
-bool exchange(quint16 port, const QByteArray& request, const QByteArray& expected, int index)
+QByteArray exchange(quint16 port, const QByteArray& request, const char* from)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0)
-        return false;
-    sockaddr_in source{};
-    source.sin_family = AF_INET;
-    source.sin_addr.s_addr = htonl((127u << 24) | (1u << 16) | (unsigned(index) & 0xffffu));
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0) {
-        ::close(fd);
-        return false;
+        return {};
+    bool ok = true;
+    if (from) {
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        ok = ::inet_pton(AF_INET, from, &local.sin_addr) == 1 &&
+             ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0;
     }
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ok = ok && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
     for (qsizetype sent = 0; ok && sent < request.size();) {
         const ssize_t n =
             ::send(fd, request.constData() + sent, size_t(request.size() - sent), MSG_NOSIGNAL);
@@ -49,11 +50,8 @@ bool exchange(quint16 port, const QByteArray& request, const QByteArray& expecte
         ok = n >= 0;
     }
     ::close(fd);
-    return ok && answer.startsWith("HTTP/1.") && answer.mid(9, 3) == "200" &&
-           answer.contains(expected);
+    return ok ? answer : QByteArray();
 }
-
-} // namespace
 
 QByteArray postRequest(const char* path, const QByteArray& body)
 {
@@ -64,7 +62,7 @@ QByteArray postRequest(const char* path, const QByteArray& body)
 }
 
 LoadResult runLoad(quint16 port, const QList<QByteArray>& requests, int total, int clients,
-                   const QByteArray& expected)
+                   const QByteArray& expected, int network)
 {
     using Clock = std::chrono::steady_clock;
     std::atomic<int> next = 0;
@@ -74,9 +72,13 @@ LoadResult runLoad(quint16 port, const QList<QByteArray>& requests, int total, i
     std::vector<std::thread> threads;
     for (int c = 0; c < clients; ++c) {
         threads.emplace_back([&, c] {
+            const QByteArray from = clientAddress(network, c);
             for (int i = next++; i < total; i = next++) {
                 const Clock::time_point sent = Clock::now();
-                if (!exchange(port, requests[i % requests.size()], expected, i))
+                const QByteArray answer = exchange(port, requests[i % requests.size()],
+                                                   network ? from.constData() : nullptr);
+                if (!answer.startsWith("HTTP/1.") || answer.mid(9, 3) != "200" ||
+                    !answer.contains(expected))
                     ++failed;
                 latencies[std::size_t(c)].push_back(
                     std::chrono::duration<double, std::milli>(Clock::now() - sent).count());

@@ -20,9 +20,17 @@ struct LoadResult
 
 // Sends requests[i % requests.size()] for i below total, spread over the
 // clients; a request fails unless the answer is a 200 whose body contains
-// expected.
+// expected. With a network above 0 each client has an address of its own,
+// 127.<network>.0.<client + 1>, as clients on other machines would; else all
+// come from 127.0.0.1.
 LoadResult runLoad(quint16 port, const QList<QByteArray>& requests, int total, int clients,
-                   const QByteArray& expected);
+                   const QByteArray& expected, int network = 0);
+
+// One request on a fresh connection from the address given (none: the
+// system's choice); the whole answer, or empty when the exchange failed.
+QByteArray exchange(quint16 port, const QByteArray& request, const char* from = nullptr);
+// 127.<network>.0.<client + 1>
+QByteArray clientAddress(int network, int client);
 
 // A whole POST request for the path.
 QByteArray postRequest(const char* path, const QByteArray& body);

@@ -4,7 +4,8 @@
 // Requests per second and latency of the real server under 64 concurrent
 // HTTP/1.0 clients on loopback, 1,000 different accounts: on its SQLite file,
 // on a PostgreSQL of its own, and as two instances on that PostgreSQL behind
-// HAProxy.
+// HAProxy. Then, on SQLite, what the same clients get while eight others send
+// 40,000-day checks or ask for 40,000-day accounts without a pause.
 #include "base/daytext.h"
 #include "haproxy.h"
 #include "loadclient.h"
@@ -16,15 +17,25 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace {
 
 constexpr int kAccounts = 1000;
 constexpr int kClients = 64;
 const QDateTime kBirthday(QDate(1966, 4, 1), QTime(0, 0));
+// Each client of the benchmark has an address of its own on this network.
+constexpr int kClientNetwork = 1;
+// The eight heavy clients: their own addresses, accounts and journals.
+constexpr int kHeavyNetwork = 2;
+constexpr int kHeavyClients = 8;
+constexpr int kHeavyDays = 40000;
+const QDateTime kHeavyBirthday(QDate(1900, 1, 1), QTime(0, 0));
 
 QString keyOf(int account)
 {
@@ -58,11 +69,14 @@ QString migrated(const QString& program, const QString& database)
 class Instance
 {
 public:
-    Instance(const QString& program, const QString& database, const QString& logFile)
+    Instance(const QString& program, const QString& database, const QString& logFile,
+             const QStringList& options = {})
     {
         m_process.setStandardErrorFile(logFile);
-        m_process.start(program, {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
-                                  QStringLiteral("--database"), database});
+        m_process.start(program,
+                        QStringList{QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
+                                    QStringLiteral("--database"), database} +
+                            options);
         QByteArray line;
         while (!line.contains('\n') && m_process.waitForReadyRead(15000))
             line += m_process.readAllStandardOutput();
@@ -103,15 +117,112 @@ void measure(const char* store, quint16 port)
         month.append(postRequest(Wire::kCheckPath, Wire::journalBody(keyOf(a), journalOf(a, 30))));
         year.append(postRequest(Wire::kCheckPath, Wire::journalBody(keyOf(a), journalOf(a, 365))));
     }
-    const LoadResult made = runLoad(port, create, kAccounts, kClients, "Successful");
+    const int net = kClientNetwork;
+    const LoadResult made = runLoad(port, create, kAccounts, kClients, "Successful", net);
     if (made.failed) {
         std::printf("%-24s could not create the accounts (%d failed)\n", store, made.failed);
         return;
     }
-    report(store, "check of a 30-day journal", runLoad(port, month, 6000, kClients, "RESULT="));
-    report(store, "check of a 365-day journal", runLoad(port, year, 3000, kClients, "RESULT="));
+    report(store, "check of a 30-day journal",
+           runLoad(port, month, 6000, kClients, "RESULT=", net));
+    report(store, "check of a 365-day journal",
+           runLoad(port, year, 3000, kClients, "RESULT=", net));
     report(store, "account request, 365-day journal",
-           runLoad(port, known, 10000, kClients, "Exist"));
+           runLoad(port, known, 10000, kClients, "Exist", net));
+}
+
+QString heavyKey(int client)
+{
+    return QStringLiteral("%1").arg(client + 0xFA11, 32, 16, QLatin1Char('0')).toUpper();
+}
+
+// Eight clients, each of its own address, sending one request after another
+// without a pause until told to stop, whatever the answer.
+class HeavyClients
+{
+public:
+    HeavyClients(quint16 port, const std::vector<QByteArray>& requests)
+    {
+        for (int c = 0; c < kHeavyClients; ++c) {
+            m_threads.emplace_back([this, port, c, request = requests[std::size_t(c)]] {
+                const QByteArray from = clientAddress(kHeavyNetwork, c);
+                while (!m_stop) {
+                    const QByteArray answer = exchange(port, request, from.constData());
+                    ++(answer.mid(9, 3) == "200" ? m_answered : m_refused);
+                }
+            });
+        }
+    }
+    ~HeavyClients()
+    {
+        m_stop = true;
+        for (std::thread& thread : m_threads)
+            thread.join();
+    }
+    int answered() const { return m_answered; }
+    int refused() const { return m_refused; }
+
+private:
+    std::atomic<bool> m_stop = false;
+    std::atomic<int> m_answered = 0;
+    std::atomic<int> m_refused = 0;
+    std::vector<std::thread> m_threads;
+};
+
+// What the 64 ordinary clients get, quiet and beside eight heavy ones: first
+// while the heavy clients still have their minute's share of processor time,
+// then once they have spent it.
+void measureFairShare(quint16 port)
+{
+    QList<QByteArray> month;
+    QList<QByteArray> known;
+    for (int a = 0; a < kAccounts; ++a) {
+        month.append(postRequest(Wire::kCheckPath, Wire::journalBody(keyOf(a), journalOf(a, 30))));
+        known.append(postRequest(Wire::kAccountPath,
+                                 Wire::createAccountBody(Wire::birthdayText(kBirthday), keyOf(a))));
+    }
+    if (runLoad(port, known, kAccounts, kClients, "Successful", kClientNetwork).failed) {
+        std::printf("could not create the accounts\n");
+        return;
+    }
+    std::vector<QByteArray> heavyChecks;
+    std::vector<QByteArray> heavyAccounts;
+    for (int c = 0; c < kHeavyClients; ++c) {
+        heavyAccounts.push_back(
+            postRequest(Wire::kAccountPath,
+                        Wire::createAccountBody(Wire::birthdayText(kHeavyBirthday), heavyKey(c))));
+        exchange(port, heavyAccounts.back(), clientAddress(3, c).constData());
+        heavyChecks.push_back(postRequest(
+            Wire::kCheckPath, Wire::journalBody(heavyKey(c), journalOf(c, kHeavyDays))));
+        // Stored once from elsewhere, so that the account answers below are 40,000 days long.
+        exchange(port, heavyChecks.back(), clientAddress(3, c).constData());
+    }
+    const char* store = "SQLite";
+    const int net = kClientNetwork;
+    report(store, "quiet: check of a 30-day journal",
+           runLoad(port, month, 6000, kClients, "RESULT=", net));
+    {
+        HeavyClients heavy(port, heavyChecks);
+        report(store, "8 x 40,000-day checks: 30-day, first",
+               runLoad(port, month, 6000, kClients, "RESULT=", net));
+        report(store, "8 x 40,000-day checks: 30-day, then",
+               runLoad(port, month, 6000, kClients, "RESULT=", net));
+        std::printf("%-24s the heavy clients: %d checks answered, %d refused\n", store,
+                    heavy.answered(), heavy.refused());
+    }
+    // A minute for the heavy clients' shares to come back.
+    QThread::sleep(60);
+    report(store, "quiet: account request, 30-day journal",
+           runLoad(port, known, 10000, kClients, "Exist", net));
+    {
+        HeavyClients heavy(port, heavyAccounts);
+        report(store, "8 x 40,000-day accounts: account, first",
+               runLoad(port, known, 10000, kClients, "Exist", net));
+        report(store, "8 x 40,000-day accounts: account, then",
+               runLoad(port, known, 10000, kClients, "Exist", net));
+        std::printf("%-24s the heavy clients: %d accounts answered, %d refused\n", store,
+                    heavy.answered(), heavy.refused());
+    }
 }
 
 } // namespace
@@ -120,15 +231,16 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     // Another build of the server can be measured in the same conditions:
-    // selvane_bench_throughput /path/to/selvane-server [sqlite]
+    // selvane_bench_throughput /path/to/selvane-server [sqlite|fair]
     const QStringList arguments = app.arguments();
     const QString program = arguments.value(1, QStringLiteral(SELVANE_SERVER_EXE));
     const bool sqliteOnly = arguments.value(2) == QLatin1String("sqlite");
+    const bool fairOnly = arguments.value(2) == QLatin1String("fair");
     QTemporaryDir dir;
     std::printf("%d concurrent HTTP/1.0 clients, %d accounts, servers with their default "
                 "threads, %d processors\n",
                 kClients, kAccounts, QThread::idealThreadCount());
-    {
+    if (!fairOnly) {
         Instance sqlite(program, dir.filePath(QStringLiteral("bench.db")),
                         dir.filePath(QStringLiteral("sqlite.log")));
         if (!sqlite.port()) {
@@ -137,7 +249,16 @@ int main(int argc, char** argv)
         }
         measure("SQLite", sqlite.port());
     }
-    if (sqliteOnly)
+    {
+        Instance sqlite(program, dir.filePath(QStringLiteral("fair.db")),
+                        dir.filePath(QStringLiteral("fair.log")));
+        if (!sqlite.port()) {
+            std::fprintf(stderr, "%s did not start\n", qPrintable(program));
+            return 1;
+        }
+        measureFairShare(sqlite.port());
+    }
+    if (sqliteOnly || fairOnly)
         return 0;
 
     // A durable cluster, as in production: fsync stays on.
@@ -152,8 +273,10 @@ int main(int argc, char** argv)
         measure("PostgreSQL, 1 instance", one.port());
     }
     const QString shared = migrated(program, cluster.createDatabase(QStringLiteral("two")));
-    Instance first(program, shared, dir.filePath(QStringLiteral("pg1.log")));
-    Instance second(program, shared, dir.filePath(QStringLiteral("pg2.log")));
+    // The balancer names each client in X-Forwarded-For; its own address is exempt.
+    const QStringList behindBalancer{QStringLiteral("--trusted-proxy"), QStringLiteral("127.0.0.1")};
+    Instance first(program, shared, dir.filePath(QStringLiteral("pg1.log")), behindBalancer);
+    Instance second(program, shared, dir.filePath(QStringLiteral("pg2.log")), behindBalancer);
     HaProxy proxy;
     if (!proxy.start({first.port(), second.port()})) {
         std::fprintf(stderr, "no HAProxy: %s\n", qPrintable(proxy.error()));

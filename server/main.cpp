@@ -12,6 +12,7 @@
 #include "server/accounts/storeperthread.h"
 #include "server/http/httpdaemon.h"
 #include "server/serveroptions.h"
+#include "server/service/clientbudget.h"
 #include "server/service/exchangeservice.h"
 #include "server/service/requestlog.h"
 #include "server/service/requestrouter.h"
@@ -22,11 +23,57 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
+#include <stdexcept>
 
 namespace {
+
+// At a stop, the requests already running may take this long to finish, and
+// their answers a little longer to go out; deploy/selvane-server@.service
+// gives the whole stop 30 s (TimeoutStopSec) before it kills the process.
+constexpr std::chrono::seconds kRunningGrace{20};
+constexpr std::chrono::seconds kAnswersGrace{5};
+// Requests that may wait for an account or forecast thread: each holds a
+// connection, of which there are 1,024 at most.
+constexpr std::size_t kRequestQueue = 1024;
+
+// For the tests of what the server does when a request fails in a way
+// nobody foresaw: SELVANE_SERVER_TEST_FAULT=judgement makes every stored
+// check or marking throw an exception of no expected type.
+class FaultyStore : public AccountStore
+{
+public:
+    explicit FaultyStore(std::unique_ptr<AccountStore> store) : m_store(std::move(store)) {}
+    std::optional<AccountRecord> account(const QString& uid, bool withJournal) override
+    {
+        return m_store->account(uid, withJournal);
+    }
+    bool createAccount(const QString& uid, const QDateTime& birthday) override
+    {
+        return m_store->createAccount(uid, birthday);
+    }
+    void deleteAccount(const QString& uid) override { m_store->deleteAccount(uid); }
+    bool storeJudgement(const QString&, const QList<Wire::DayLevel>&, int, double) override
+    {
+        throw std::logic_error("test fault: the judgement was not stored");
+    }
+
+private:
+    std::unique_ptr<AccountStore> m_store;
+};
+
+StorePerThread::Factory withTestFault(StorePerThread::Factory factory)
+{
+    if (qEnvironmentVariable("SELVANE_SERVER_TEST_FAULT") != QLatin1String("judgement"))
+        return factory;
+    return [factory]() -> std::unique_ptr<AccountStore> {
+        return std::make_unique<FaultyStore>(factory());
+    };
+}
 
 // SIGINT and SIGTERM are blocked before any thread starts, so every worker
 // inherits the mask and the main thread alone receives them, in sigwait.
@@ -55,7 +102,7 @@ std::unique_ptr<StorePerThread> postgresStores(const QString& database)
                                           "database again\n");
     }
     return std::make_unique<StorePerThread>(
-        [conninfo] { return std::make_unique<PgAccountStore>(conninfo); });
+        withTestFault([conninfo] { return std::make_unique<PgAccountStore>(conninfo); }));
 }
 
 void makeDefaultFolder(const QString& database)
@@ -99,9 +146,10 @@ int serve(const ServerOptions& options)
         MappedFileFault::reportAndExit(database);
         writeGate.emplace();
         checkpointer.emplace(database);
-        stores = std::make_unique<StorePerThread>([database, &writeGate, &checkpointer] {
-            return std::make_unique<SqliteAccountStore>(database, &*writeGate, &*checkpointer);
-        });
+        stores =
+            std::make_unique<StorePerThread>(withTestFault([database, &writeGate, &checkpointer] {
+                return std::make_unique<SqliteAccountStore>(database, &*writeGate, &*checkpointer);
+            }));
     }
     const ExchangeService service({options.periods, options.publishedVersion}, *stores);
 
@@ -114,11 +162,13 @@ int serve(const ServerOptions& options)
     settings.connectionsPerAddress = options.connectionsPerAddress;
     settings.bodyLimit = kMaxBodyBytes;
     settings.bodyBudget = std::size_t(options.bodyMemoryMiB) * 1024 * 1024;
+    // Stopped before the daemon, so that the answers they give at the stop
+    // can still go out.
+    ClientBudget budget(options.clientCpuPerMinute);
+    WorkerPool checks(options.checkThreads, options.checkQueue, budget);
+    WorkerPool requests(options.threads, kRequestQueue, budget);
+    const RequestRouter router(service, checks, requests);
     settings.trustedProxies = options.trustedProxies;
-    // Stopped before the daemon: every check still queued gets its answer
-    // while the daemon can send it.
-    WorkerPool checks(options.checkThreads, options.checkQueue);
-    const RequestRouter router(service, checks);
     HttpDaemon daemon(settings, router, RequestLog::note);
 
     const QString host = options.address.protocol() == QAbstractSocket::IPv6Protocol
@@ -135,7 +185,17 @@ int serve(const ServerOptions& options)
     int received = 0;
     sigwait(&set, &received);
     RequestLog::writeLine(stderr, "selvane-server: stopping\n");
-    checks.stop();
+    // What waits is answered 503 at once; what runs may finish.
+    const auto deadline = std::chrono::steady_clock::now() + kRunningGrace;
+    const bool checksFinished = checks.stop(deadline);
+    const bool finished = requests.stop(deadline) && checksFinished;
+    daemon.finishAnswers(std::chrono::steady_clock::now() + kAnswersGrace);
+    if (!finished) {
+        RequestLog::writeLine(stderr, "selvane-server: requests still running after " +
+                                          QByteArray::number(qint64(kRunningGrace.count())) +
+                                          " s; stopped without them\n");
+        std::_Exit(1);
+    }
     return 0;
 }
 

@@ -28,6 +28,7 @@ const QString kCheckThreads = QStringLiteral("check-threads");
 const QString kCheckQueue = QStringLiteral("check-queue");
 const QString kTrustedProxy = QStringLiteral("trusted-proxy");
 const QString kMigrate = QStringLiteral("migrate");
+const QString kClientCpu = QStringLiteral("client-cpu");
 
 UsageError badValue(const QString& option, const QString& value, const QString& expected)
 {
@@ -141,8 +142,9 @@ void describe(QCommandLineParser& parser)
          QStringLiteral("Version announced on the product page (default: this build's)."),
          QStringLiteral("X.Y.Z.W")},
         {kThreads,
-         QStringLiteral("Worker threads, each with its own database connection (default: the "
-                        "number of processors, at least 4)."),
+         QStringLiteral("Threads that serve connections, and as many again that answer account "
+                        "and forecast requests, each of these with its own database connection "
+                        "(default: the number of processors, at least 4)."),
          QStringLiteral("N")},
         {kTimeout,
          QStringLiteral("Seconds after which an idle or stalled connection is closed "
@@ -176,6 +178,12 @@ void describe(QCommandLineParser& parser)
          QStringLiteral("Create the database's tables, or bring them to this version, and exit. "
                         "Run once as the owner of a PostgreSQL database before its instances "
                         "start; they only check that the tables are there.")},
+        {kClientCpu,
+         QStringLiteral("Processor seconds per minute that the checks, markings, account and "
+                        "forecast requests of one client address may take; past it its requests "
+                        "are answered 503 until its share has come back. 0: no limit, for a "
+                        "server that sees only its balancer's address (default: 3)."),
+         QStringLiteral("SECONDS"), QStringLiteral("3")},
     });
 }
 
@@ -220,6 +228,12 @@ ServerOptions read(QCommandLineParser& parser, const QStringList& arguments)
     if (parser.isSet(kTrustedProxy))
         readTrustedProxies(parser.value(kTrustedProxy), options);
     options.migrate = parser.isSet(kMigrate);
+    static const QRegularExpression seconds(QStringLiteral("^\\d{1,4}(\\.\\d{1,9})?$"));
+    const bool ok = seconds.match(parser.value(kClientCpu)).hasMatch();
+    options.clientCpuPerMinute = ok ? parser.value(kClientCpu).toDouble() : -1;
+    if (!ok || options.clientCpuPerMinute > 3600)
+        throw badValue(kClientCpu, parser.value(kClientCpu),
+                       QStringLiteral("seconds from 0 to 3600, such as 3 or 0.5"));
     return options;
 }
 

@@ -37,6 +37,8 @@ struct ServerOptions
     QList<QHostAddress> trustedProxies;
     // Create or migrate the schema, then exit.
     bool migrate = false;
+    // Processor seconds per minute a client address may take; 0: no limit.
+    double clientCpuPerMinute = 3;
 };
 
 namespace ServerCommandLine {

@@ -84,6 +84,7 @@ MHD_Result HttpDaemonCallbacks::respond(HttpDaemon& daemon, MHD_Connection* conn
     request.started = pending.started;
     request.client = pending.client;
     pending.handed = true;
+    ++daemon.m_unanswered;
     if (Peer* peer = peerOf(connection); peer && peer->watch)
         daemon.m_watch->answering(peer->watch);
     Pending* answerTo = &pending;
@@ -171,6 +172,7 @@ MHD_Result HttpDaemonCallbacks::begin(HttpDaemon& daemon, MHD_Connection* connec
     const QString problem = RequestHeaders::framingProblem(connection, version);
     if (!problem.isEmpty()) {
         pending.handed = true;
+        ++daemon.m_unanswered;
         if (peer && peer->watch)
             daemon.m_watch->answering(peer->watch);
         daemon.m_notes->note(pending.address, "http: refused with 400 from " + pending.address +
@@ -208,6 +210,8 @@ void HttpDaemonCallbacks::onCompleted(void* cls, MHD_Connection* connection, voi
     *state = nullptr;
     if (!done)
         return;
+    if (done->handed)
+        --static_cast<HttpDaemon*>(cls)->m_unanswered;
     if (Peer* peer = peerOf(connection); peer && peer->watch)
         static_cast<HttpDaemon*>(cls)->m_watch->answered(peer->watch);
 }
@@ -261,6 +265,16 @@ HttpDaemon::HttpDaemon(const HttpDaemonSettings& settings, HttpHandler handler, 
 HttpDaemon::~HttpDaemon()
 {
     MHD_stop_daemon(m_daemon);
+}
+
+bool HttpDaemon::finishAnswers(std::chrono::steady_clock::time_point deadline) const
+{
+    while (m_unanswered > 0) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
 }
 
 quint16 HttpDaemon::port() const

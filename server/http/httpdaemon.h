@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QHostAddress>
 #include <QList>
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -88,6 +89,10 @@ public:
 
     // The port actually bound (the one chosen when 0 was asked for).
     quint16 port() const;
+    // Waits until every request handed over has had its answer sent (or its
+    // connection closed), at most until the deadline: before the destructor,
+    // answers given just now would otherwise be cut off. False at the deadline.
+    bool finishAnswers(std::chrono::steady_clock::time_point deadline) const;
 
 private:
     friend struct HttpDaemonCallbacks;
@@ -98,6 +103,8 @@ private:
     QList<QHostAddress> m_trusted;
     std::unique_ptr<NoteThrottle> m_notes;
     std::unique_ptr<PeerLimits> m_limits;
+    // Requests handed to the handler whose answer has not gone out yet.
+    std::atomic<int> m_unanswered{0};
     std::unique_ptr<ConnectionWatch> m_watch;
     struct Peers;
     std::unique_ptr<Peers> m_peers;

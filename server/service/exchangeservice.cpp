@@ -8,6 +8,7 @@
 #include "server/service/productpage.h"
 #include "server/service/requestinput.h"
 #include "wire/wirerequests.h"
+#include "server/service/requestlog.h"
 #include "wire/wireserver.h"
 
 #include <algorithm>
@@ -131,6 +132,12 @@ Reply ExchangeService::handle(const QByteArray& method, const QByteArray& path,
     return reply;
 }
 
+bool ExchangeService::usesDatabase(const QByteArray& method, const QByteArray& path)
+{
+    return method == "POST" && (path == Wire::kAccountPath || path == Wire::kCheckPath ||
+                                path == Wire::kMarkPath || path == Wire::kForecastPath);
+}
+
 bool ExchangeService::isCheck(const QByteArray& method, const QByteArray& path)
 {
     return method == "POST" && (path == Wire::kCheckPath || path == Wire::kMarkPath);
@@ -161,6 +168,36 @@ Reply ExchangeService::checksQueueFull()
     return busy(QStringLiteral("Сервер занят проверкой других журналов. Повторите запрос "
                                "через минуту."),
                 "refused: check queue full");
+}
+
+Reply ExchangeService::requestsQueueFull()
+{
+    return busy(QStringLiteral("Сервер сейчас принимает слишком много запросов сразу. "
+                               "Повторите запрос через минуту."),
+                "refused: request queue full");
+}
+
+Reply ExchangeService::clientOverBudget()
+{
+    return busy(QStringLiteral("С вашего адреса пришло слишком много долгих запросов: сервер "
+                               "примет следующие через минуту."),
+                "refused: client over its processor budget");
+}
+
+Reply ExchangeService::serverStopping()
+{
+    return busy(QStringLiteral("Сервер останавливается. Повторите запрос через минуту."),
+                "refused: server stopping");
+}
+
+Reply ExchangeService::internalFailure(const char* what)
+{
+    Reply reply;
+    reply.status = 500;
+    reply.page = Wire::errorPage(QStringLiteral("Сервер не смог выполнить запрос из-за "
+                                                "внутренней ошибки. Повторите запрос позже."));
+    reply.outcome = "failed: " + RequestLog::printable(what, 200, true);
+    return reply;
 }
 
 Reply ExchangeService::post(const QByteArray& path, const QByteArray& body) const

@@ -54,11 +54,18 @@ public:
     Reply handle(const QByteArray& method, const QByteArray& path, const QByteArray& body,
                  bool bodyTooLarge) const;
 
-    // A check or marking: the theory's slow work, best run off the HTTP threads.
+    // A request for one of the four scripts: it reads or writes the database.
+    static bool usesDatabase(const QByteArray& method, const QByteArray& path);
+    // A check or marking: the theory's slow work.
     static bool isCheck(const QByteArray& method, const QByteArray& path);
     // The answers when the server cannot take the request now (503).
     static Reply bodiesOverBudget();
     static Reply checksQueueFull();
+    static Reply requestsQueueFull();
+    static Reply clientOverBudget();
+    static Reply serverStopping();
+    // The answer when a request failed in a way nobody foresaw (500).
+    static Reply internalFailure(const char* what);
 
 private:
     Reply post(const QByteArray& path, const QByteArray& body) const;

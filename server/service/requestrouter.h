@@ -8,14 +8,17 @@
 class ExchangeService;
 class WorkerPool;
 
-// Where each request is answered: checks and markings, the theory's slow
-// work, on the check pool; everything else on the HTTP thread that read it.
-// Every answer is logged as it goes out.
+// Where each request is answered. The HTTP threads answer only what costs
+// the same whatever the database holds (the product page, refusals of the
+// request line or body); everything that reads or writes the database, or
+// grows with a journal, goes to a pool shared fairly between clients: checks
+// and markings to one, account and forecast requests to the other. Every
+// answer is logged as it goes out, and nothing a request throws gets past.
 class RequestRouter
 {
 public:
-    RequestRouter(const ExchangeService& service, WorkerPool& checks)
-        : m_service(service), m_checks(checks)
+    RequestRouter(const ExchangeService& service, WorkerPool& checks, WorkerPool& requests)
+        : m_service(service), m_checks(checks), m_requests(requests)
     {
     }
 
@@ -24,4 +27,5 @@ public:
 private:
     const ExchangeService& m_service;
     WorkerPool& m_checks;
+    WorkerPool& m_requests;
 };

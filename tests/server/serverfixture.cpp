@@ -3,6 +3,7 @@
 
 #include "serverfixture.h"
 
+#include "base/daytext.h"
 #include "encoding/cp1251.h"
 
 #include <QElapsedTimer>
@@ -74,6 +75,25 @@ RawReply readReply(QTcpSocket& socket, bool bodyExpected)
             return reply;
         socket.waitForReadyRead(100);
     }
+}
+
+std::unique_ptr<QTcpSocket> connectFrom(const char* from, quint16 port)
+{
+    auto socket = std::make_unique<QTcpSocket>();
+    socket->bind(QHostAddress(QString::fromLatin1(from)));
+    socket->connectToHost(QHostAddress::LocalHost, port);
+    socket->waitForConnected(kWaitMs);
+    return socket;
+}
+
+QString journalFrom(const QDate& first, int days)
+{
+    QStringList entries;
+    for (int i = days - 1; i >= 0; --i)
+        entries.append(DayText::format(first.addDays(i)) +
+                       (i % 2 ? QStringLiteral(";95") : QStringLiteral(";5")));
+    entries.first() += QLatin1Char(';');
+    return entries.join(QLatin1Char('#'));
 }
 
 RawReply sendRaw(quint16 port, const QByteArray& request, bool waitForClose)

@@ -7,6 +7,7 @@
 #include "wire/wireanswers.h"
 
 #include <QByteArray>
+#include <QDate>
 #include <QMap>
 #include <QString>
 #include <memory>
@@ -37,6 +38,14 @@ RawReply sendRaw(quint16 port, const QByteArray& request, bool waitForClose = fa
 // Reads one answer from a connected socket (only its header for a HEAD request).
 class QTcpSocket;
 RawReply readReply(QTcpSocket& socket, bool bodyExpected = true);
+
+// A connection from a loopback address of the test's choice: the server
+// tells clients apart by address, and every 127.x address reaches it.
+std::unique_ptr<QTcpSocket> connectFrom(const char* from, quint16 port);
+
+// A journal text of levels 5 and 95 in turn on the days from the first on,
+// newest first.
+QString journalFrom(const QDate& first, int days);
 
 // Empty when the reply is what every exchange answer must be: status 200 with
 // a Content-Length, a Windows-1251 page with bare line feeds, and an error

@@ -27,17 +27,6 @@ const QString kOther = QStringLiteral("FEDCBA9876543210FEDCBA9876543210");
 // Days of a journal whose check takes a while (some 0.2 s; seconds under the sanitizers).
 constexpr int kLongJournal = 10000;
 
-// Levels 5 and 95 in turn on the days from the first on, newest first.
-QString journalFrom(const QDate& first, int days)
-{
-    QStringList entries;
-    for (int i = days - 1; i >= 0; --i)
-        entries.append(DayText::format(first.addDays(i)) +
-                       (i % 2 ? QStringLiteral(";95") : QStringLiteral(";5")));
-    entries.first() += QLatin1Char(';');
-    return entries.join(QLatin1Char('#'));
-}
-
 } // namespace
 
 class TestServerHostile : public QObject

@@ -487,8 +487,10 @@ private slots:
         const QString database = migrated(m_cluster, QStringLiteral("burst"));
         ServerProcess first(database);
         ServerProcess second(database);
-        QVERIFY2(first.start(), qPrintable(first.errorText()));
-        QVERIFY2(second.start(), qPrintable(second.errorText()));
+        // Behind the balancer every client comes from its address: no budget per address.
+        const QStringList noBudget{QStringLiteral("--client-cpu"), QStringLiteral("0")};
+        QVERIFY2(first.start(noBudget), qPrintable(first.errorText()));
+        QVERIFY2(second.start(noBudget), qPrintable(second.errorText()));
         HaProxy proxy;
         QVERIFY2(proxy.start({first.port(), second.port()}), qPrintable(proxy.error()));
         for (int account = 0; account < Burst::kClients; ++account)
