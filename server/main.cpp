@@ -57,6 +57,7 @@ public:
         return m_store->createAccount(uid, birthday);
     }
     void deleteAccount(const QString& uid) override { m_store->deleteAccount(uid); }
+    void probe(std::chrono::milliseconds within) override { m_store->probe(within); }
     bool storeJudgement(const QString&, const QList<Wire::DayLevel>&, int, double) override
     {
         throw std::logic_error("test fault: the judgement was not stored");

@@ -141,15 +141,6 @@ std::optional<Wire::Answer> answerOf(const RawReply& reply)
     return Wire::cutAnswer(Cp1251::decode(reply.body));
 }
 
-std::unique_ptr<QTcpSocket> connectFrom(const char* from, quint16 port)
-{
-    auto socket = std::make_unique<QTcpSocket>();
-    socket->bind(QHostAddress(QString::fromLatin1(from)));
-    socket->connectToHost(QHostAddress::LocalHost, port);
-    socket->waitForConnected(5000);
-    return socket;
-}
-
 RawReply exchange(const char* from, quint16 port, const QByteArray& request)
 {
     const std::unique_ptr<QTcpSocket> socket = connectFrom(from, port);

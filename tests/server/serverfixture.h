@@ -39,10 +39,6 @@ RawReply sendRaw(quint16 port, const QByteArray& request, bool waitForClose = fa
 class QTcpSocket;
 RawReply readReply(QTcpSocket& socket, bool bodyExpected = true);
 
-// A connection from a loopback address of the test's choice: the server
-// tells clients apart by address, and every 127.x address reaches it.
-std::unique_ptr<QTcpSocket> connectFrom(const char* from, quint16 port);
-
 // A journal text of levels 5 and 95 in turn on the days from the first on,
 // newest first.
 QString journalFrom(const QDate& first, int days);

@@ -50,11 +50,6 @@ std::unique_ptr<QTcpSocket> sendFrom(const char* from, quint16 port, const QByte
     return socket;
 }
 
-RawReply exchange(const char* from, quint16 port, const QByteArray& request)
-{
-    return readReply(*sendFrom(from, port, request));
-}
-
 bool created(const RawReply& reply)
 {
     return reply.status == 200 && reply.body.contains("Successful");
