@@ -97,7 +97,8 @@ void TestServerHttp::halfClosedClientsGetTheirAnswers_data()
     QTest::addColumn<QByteArray>("expected");
     QTest::newRow("check") << QByteArray(Wire::kCheckPath) << QByteArray("RESULT=");
     QTest::newRow("marking") << QByteArray(Wire::kMarkPath) << QByteArray("RESULT=");
-    QTest::newRow("account") << QByteArray(Wire::kAccountPath) << QByteArray("Exist");
+    // The same creation again, nothing stored since: answered as the first was.
+    QTest::newRow("account") << QByteArray(Wire::kAccountPath) << QByteArray("Successful");
 }
 
 void TestServerHttp::halfClosedClientsGetTheirAnswers()
