@@ -134,6 +134,8 @@ Reply ExchangeService::handle(const QByteArray& method, const QByteArray& path,
 
 bool ExchangeService::usesDatabase(const QByteArray& method, const QByteArray& path)
 {
+    if (path == kHealthPath)
+        return method == "GET" || method == "HEAD";
     return method == "POST" && (path == Wire::kAccountPath || path == Wire::kCheckPath ||
                                 path == Wire::kMarkPath || path == Wire::kForecastPath);
 }

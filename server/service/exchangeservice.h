@@ -54,7 +54,8 @@ public:
     Reply handle(const QByteArray& method, const QByteArray& path, const QByteArray& body,
                  bool bodyTooLarge) const;
 
-    // A request for one of the four scripts: it reads or writes the database.
+    // A request for one of the four scripts, or the health check: it reads or
+    // writes the database, so it runs on a pool thread with its connection.
     static bool usesDatabase(const QByteArray& method, const QByteArray& path);
     // A check or marking: the theory's slow work.
     static bool isCheck(const QByteArray& method, const QByteArray& path);
