@@ -3,6 +3,8 @@
 
 #include "loadclient.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
@@ -67,6 +69,7 @@ LoadResult runLoad(quint16 port, const QList<QByteArray>& requests, int total, i
     using Clock = std::chrono::steady_clock;
     std::atomic<int> next = 0;
     std::atomic<int> failed = 0;
+    const QList<QByteArray> accepted = expected.split('|');
     std::vector<std::vector<double>> latencies(static_cast<std::size_t>(clients));
     const Clock::time_point start = Clock::now();
     std::vector<std::thread> threads;
@@ -77,8 +80,10 @@ LoadResult runLoad(quint16 port, const QList<QByteArray>& requests, int total, i
                 const Clock::time_point sent = Clock::now();
                 const QByteArray answer = exchange(port, requests[i % requests.size()],
                                                    network ? from.constData() : nullptr);
-                if (!answer.startsWith("HTTP/1.") || answer.mid(9, 3) != "200" ||
-                    !answer.contains(expected))
+                const bool good = answer.startsWith("HTTP/1.") && answer.mid(9, 3) == "200" &&
+                                  std::any_of(accepted.begin(), accepted.end(),
+                                              [&](const QByteArray& a) { return answer.contains(a); });
+                if (!good)
                     ++failed;
                 latencies[std::size_t(c)].push_back(
                     std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
@@ -101,4 +106,27 @@ LoadResult runLoad(quint16 port, const QList<QByteArray>& requests, int total, i
         result.p99Ms = all[std::min(all.size() - 1, all.size() * 99 / 100)];
     }
     return result;
+}
+
+Instance::Instance(const QString& program, const QString& database, const QString& logFile,
+                   const QStringList& options)
+{
+    m_process.setStandardErrorFile(logFile);
+    m_process.start(program,
+                    QStringList{QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
+                                QStringLiteral("--database"), database} +
+                        options);
+    QByteArray line;
+    while (!line.contains('\n') && m_process.waitForReadyRead(15000))
+        line += m_process.readAllStandardOutput();
+    m_port = quint16(QRegularExpression(QStringLiteral(":(\\d+)/"))
+                         .match(QString::fromLatin1(line))
+                         .captured(1)
+                         .toUInt());
+}
+
+Instance::~Instance()
+{
+    m_process.terminate();
+    m_process.waitForFinished(15000);
 }

@@ -5,6 +5,8 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QProcess>
+#include <QStringList>
 
 // Many HTTP/1.0 clients at once on loopback, as the program connects: a new
 // connection per request, each from an address of its own, the answer read
@@ -20,7 +22,7 @@ struct LoadResult
 
 // Sends requests[i % requests.size()] for i below total, spread over the
 // clients; a request fails unless the answer is a 200 whose body contains
-// expected. With a network above 0 each client has an address of its own,
+// expected (or one of its alternatives separated by "|"). With a network above 0 each client has an address of its own,
 // 127.<network>.0.<client + 1>, as clients on other machines would; else all
 // come from 127.0.0.1.
 LoadResult runLoad(quint16 port, const QList<QByteArray>& requests, int total, int clients,
@@ -34,3 +36,25 @@ QByteArray clientAddress(int network, int client);
 
 // A whole POST request for the path.
 QByteArray postRequest(const char* path, const QByteArray& body);
+
+// One server process listening on a free loopback port; its request log goes
+// to a file, as an operator keeps it (a pipe that nobody reads would stall
+// it). Stopped with SIGTERM at the end.
+class Instance
+{
+public:
+    Instance(const QString& program, const QString& database, const QString& logFile,
+             const QStringList& options = {});
+    ~Instance();
+    Instance(const Instance&) = delete;
+    Instance& operator=(const Instance&) = delete;
+    quint16 port() const { return m_port; }
+
+private:
+    QProcess m_process;
+    quint16 m_port = 0;
+};
+
+// What a creation request for an account that exists gets: «Exist», or
+// «Successful» again while nothing has been stored in it since.
+inline constexpr char kKnownAccount[] = "Exist|Successful";

@@ -64,39 +64,6 @@ QString migrated(const QString& program, const QString& database)
     return database;
 }
 
-// One server process; its request log goes to a file, as an operator keeps
-// it (a pipe that nobody reads would stall it).
-class Instance
-{
-public:
-    Instance(const QString& program, const QString& database, const QString& logFile,
-             const QStringList& options = {})
-    {
-        m_process.setStandardErrorFile(logFile);
-        m_process.start(program,
-                        QStringList{QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
-                                    QStringLiteral("--database"), database} +
-                            options);
-        QByteArray line;
-        while (!line.contains('\n') && m_process.waitForReadyRead(15000))
-            line += m_process.readAllStandardOutput();
-        m_port = quint16(QRegularExpression(QStringLiteral(":(\\d+)/"))
-                             .match(QString::fromLatin1(line))
-                             .captured(1)
-                             .toUInt());
-    }
-    ~Instance()
-    {
-        m_process.terminate();
-        m_process.waitForFinished(15000);
-    }
-    quint16 port() const { return m_port; }
-
-private:
-    QProcess m_process;
-    quint16 m_port = 0;
-};
-
 void report(const char* store, const char* name, const LoadResult& r)
 {
     std::printf("%-24s %-38s %6d requests %8.0f req/s  p50 %6.1f ms  p99 %6.1f ms  failed %d\n",
@@ -128,7 +95,7 @@ void measure(const char* store, quint16 port)
     report(store, "check of a 365-day journal",
            runLoad(port, year, 3000, kClients, "RESULT=", net));
     report(store, "account request, 365-day journal",
-           runLoad(port, known, 10000, kClients, "Exist", net));
+           runLoad(port, known, 10000, kClients, kKnownAccount, net));
 }
 
 QString heavyKey(int client)
@@ -213,13 +180,13 @@ void measureFairShare(quint16 port)
     // A minute for the heavy clients' shares to come back.
     QThread::sleep(60);
     report(store, "quiet: account request, 30-day journal",
-           runLoad(port, known, 10000, kClients, "Exist", net));
+           runLoad(port, known, 10000, kClients, kKnownAccount, net));
     {
         HeavyClients heavy(port, heavyAccounts);
         report(store, "8 x 40,000-day accounts: account, first",
-               runLoad(port, known, 10000, kClients, "Exist", net));
+               runLoad(port, known, 10000, kClients, kKnownAccount, net));
         report(store, "8 x 40,000-day accounts: account, then",
-               runLoad(port, known, 10000, kClients, "Exist", net));
+               runLoad(port, known, 10000, kClients, kKnownAccount, net));
         std::printf("%-24s the heavy clients: %d accounts answered, %d refused\n", store,
                     heavy.answered(), heavy.refused());
     }
