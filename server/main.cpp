@@ -150,7 +150,7 @@ HttpHandler metricsPage(ServerMetrics& metrics, const HttpDaemon& exchange)
             if (request.path != "/metrics" ||
                 (request.method != "GET" && request.method != "HEAD")) {
                 response.status = 404;
-                response.body = "Only GET /metrics is served here.\n";
+                response.body = QStringLiteral("Здесь отвечает только GET /metrics.\n").toUtf8();
             } else {
                 metrics.bodiesInFlight(exchange.bodyBytes());
                 const std::string text = metrics.text();
@@ -158,9 +158,9 @@ HttpHandler metricsPage(ServerMetrics& metrics, const HttpDaemon& exchange)
                 response.contentType = ServerMetrics::kContentType;
             }
         } catch (const std::exception& failure) {
+            RequestLog::note(QByteArray("metrics not written: ") + failure.what());
             response.status = 500;
-            response.body =
-                QByteArray("The metrics could not be written: ") + failure.what() + '\n';
+            response.body = QStringLiteral("Метрики не удалось записать.\n").toUtf8();
         }
         respond(response);
     };
@@ -210,8 +210,8 @@ int serve(const ServerOptions& options)
     settings.trustedProxies = options.trustedProxies;
     HttpDaemon daemon(settings, router, RequestLog::note);
 
-    // One thread is plenty for a scrape every few seconds; it goes before
-    // the exchange's daemon, whose body bytes it reads.
+    // One thread is plenty for a scrape every few seconds. Made after the
+    // exchange's daemon, whose body bytes it reads, so it is gone before it.
     std::optional<HttpDaemon> metricsDaemon;
     QString metricsLine;
     if (options.metrics) {

@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -220,6 +221,26 @@ private slots:
                      reply.headers.value("content-type").constData());
         // What the operators' address serves is not counted as the exchange's.
         QCOMPARE(sample(scrape(), product, labels), before);
+    }
+
+    // The gauge is read at the scrape: a body half received shows, and is
+    // gone once its connection is.
+    void bodiesInFlightAreShownAtTheScrape()
+    {
+        const QString bodies = QStringLiteral("selvane_request_body_bytes_in_flight");
+        auto socket = std::make_unique<QTcpSocket>();
+        socket->connectToHost(QHostAddress::LocalHost, m_server.port());
+        QVERIFY(socket->waitForConnected(5000));
+        socket->write(QByteArray("POST ") + Wire::kCheckPath +
+                      " HTTP/1.0\r\nHost: 127.0.0.1\r\nContent-Type: "
+                      "application/x-www-form-urlencoded\r\nContent-Length: 200000\r\n\r\n" +
+                      QByteArray(100000, 'a'));
+        QVERIFY(socket->waitForBytesWritten(5000));
+        QTRY_VERIFY(sample(scrape(), bodies, {}).value_or(0) > 0);
+        QVERIFY(sample(scrape(), bodies, {}).value_or(0) <= 100000);
+        socket->abort();
+        socket.reset();
+        QTRY_COMPARE(sample(scrape(), bodies, {}), std::optional<double>(0));
     }
 
     // A request that fails in a way nobody foresaw counts as an error, and
