@@ -53,11 +53,12 @@ ServerMetrics::Script scriptOf(const QByteArray& path)
 }
 
 // The log's outcome says what the status alone does not: most refusals of
-// the exchange go out as 200 with an error page.
-ServerMetrics::Outcome outcomeOf(const Reply& reply, ServerMetrics::Script script)
+// the exchange go out as 200 with an error page, and a health check's 503
+// means the database, not the load.
+ServerMetrics::Outcome outcomeOf(const Reply& reply)
 {
     using Outcome = ServerMetrics::Outcome;
-    if (script == ServerMetrics::Script::Health)
+    if (reply.outcome.startsWith("health:"))
         return reply.status == 200 ? Outcome::Ok : Outcome::Error;
     if (reply.status == 503)
         return Outcome::Busy;
@@ -78,8 +79,7 @@ void RequestRouter::operator()(HttpRequest request, HttpResponder respond) const
         const HttpResponse response{reply.status, reply.page, reply.contentType};
         RequestLog::request(*shared, response, reply);
         if (metrics) {
-            const ServerMetrics::Script script = scriptOf(shared->path);
-            metrics->answered(script, outcomeOf(reply, script),
+            metrics->answered(scriptOf(shared->path), outcomeOf(reply),
                               std::chrono::steady_clock::now() - shared->started);
         }
         respond(response);
