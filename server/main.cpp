@@ -4,13 +4,13 @@
 #include "base/apperror.h"
 #include "server/accounts/databaseaddress.h"
 #include "server/accounts/postgres/pgaccountstore.h"
-#include "server/serveroptions.h"
-#include "server/accounts/sqlite/mappedfilefault.h"
 #include "server/accounts/postgres/pgschema.h"
+#include "server/accounts/sqlite/mappedfilefault.h"
 #include "server/accounts/sqlite/sqliteaccountstore.h"
 #include "server/accounts/sqlite/sqlitecheckpointer.h"
 #include "server/accounts/storeperthread.h"
 #include "server/http/httpdaemon.h"
+#include "server/metrics/servermetrics.h"
 #include "server/serveroptions.h"
 #include "server/service/clientbudget.h"
 #include "server/service/exchangeservice.h"
@@ -90,7 +90,7 @@ sigset_t stopSignals()
 // The first connection is tried at start so that a mistake shows at once; a
 // database that is not up yet only delays the requests that need it, but one
 // without our tables cannot serve any.
-std::unique_ptr<StorePerThread> postgresStores(const QString& database)
+std::unique_ptr<StorePerThread> postgresStores(const QString& database, DatabaseMetrics& metrics)
 {
     const QByteArray conninfo = database.toUtf8();
     try {
@@ -103,7 +103,7 @@ std::unique_ptr<StorePerThread> postgresStores(const QString& database)
                                           "database again\n");
     }
     return std::make_unique<StorePerThread>(
-        withTestFault([conninfo] { return std::make_unique<PgAccountStore>(conninfo); }));
+        withTestFault([conninfo] { return std::make_unique<PgAccountStore>(conninfo); }), &metrics);
 }
 
 void makeDefaultFolder(const QString& database)
@@ -132,13 +132,48 @@ int migrate(const ServerOptions& options)
     return 0;
 }
 
+QString shownHost(const QHostAddress& address)
+{
+    return address.protocol() == QAbstractSocket::IPv6Protocol
+               ? QStringLiteral("[%1]").arg(address.toString())
+               : address.toString();
+}
+
+// GET /metrics and nothing else, on the operators' own address. The gauges
+// that tell a state rather than count events are read as they are scraped.
+HttpHandler metricsPage(ServerMetrics& metrics, const HttpDaemon& exchange)
+{
+    return [&metrics, &exchange](const HttpRequest& request, const HttpResponder& respond) {
+        HttpResponse response;
+        response.contentType = "text/plain; charset=utf-8";
+        try {
+            if (request.path != "/metrics" ||
+                (request.method != "GET" && request.method != "HEAD")) {
+                response.status = 404;
+                response.body = QStringLiteral("Здесь отвечает только GET /metrics.\n").toUtf8();
+            } else {
+                metrics.bodiesInFlight(exchange.bodyBytes());
+                const std::string text = metrics.text();
+                response.body = QByteArray(text.data(), qsizetype(text.size()));
+                response.contentType = ServerMetrics::kContentType;
+            }
+        } catch (const std::exception& failure) {
+            RequestLog::note(QByteArray("metrics not written: ") + failure.what());
+            response.status = 500;
+            response.body = QStringLiteral("Метрики не удалось записать.\n").toUtf8();
+        }
+        respond(response);
+    };
+}
+
 int serve(const ServerOptions& options)
 {
+    ServerMetrics metrics;
     std::optional<std::timed_mutex> writeGate;
     std::optional<SqliteCheckpointer> checkpointer;
     std::unique_ptr<StorePerThread> stores;
     if (DatabaseAddress::isPostgres(options.database)) {
-        stores = postgresStores(options.database);
+        stores = postgresStores(options.database, metrics.database());
     } else {
         makeDefaultFolder(options.database);
         // Opening once here reports an unusable file before anyone connects.
@@ -147,10 +182,11 @@ int serve(const ServerOptions& options)
         MappedFileFault::reportAndExit(database);
         writeGate.emplace();
         checkpointer.emplace(database);
-        stores =
-            std::make_unique<StorePerThread>(withTestFault([database, &writeGate, &checkpointer] {
+        stores = std::make_unique<StorePerThread>(
+            withTestFault([database, &writeGate, &checkpointer] {
                 return std::make_unique<SqliteAccountStore>(database, &*writeGate, &*checkpointer);
-            }));
+            }),
+            &metrics.database());
     }
     const ExchangeService service({options.periods, options.publishedVersion}, *stores);
 
@@ -166,20 +202,40 @@ int serve(const ServerOptions& options)
     // Stopped before the daemon, so that the answers they give at the stop
     // can still go out.
     ClientBudget budget(options.clientCpuPerMinute);
-    WorkerPool checks(options.checkThreads, options.checkQueue, budget);
-    WorkerPool requests(options.threads, kRequestQueue, budget);
-    const RequestRouter router(service, checks, requests);
+    WorkerPool checks(options.checkThreads, options.checkQueue, budget,
+                      &metrics.queue(ServerMetrics::Pool::Checks));
+    WorkerPool requests(options.threads, kRequestQueue, budget,
+                        &metrics.queue(ServerMetrics::Pool::Requests));
+    const RequestRouter router(service, checks, requests, &metrics);
     settings.trustedProxies = options.trustedProxies;
     HttpDaemon daemon(settings, router, RequestLog::note);
 
-    const QString host = options.address.protocol() == QAbstractSocket::IPv6Protocol
-                             ? QStringLiteral("[%1]").arg(options.address.toString())
-                             : options.address.toString();
+    // One thread is plenty for a scrape every few seconds. Made after the
+    // exchange's daemon, whose body bytes it reads, so it is gone before it.
+    std::optional<HttpDaemon> metricsDaemon;
+    QString metricsLine;
+    if (options.metrics) {
+        HttpDaemonSettings scrape;
+        scrape.address = options.metricsAddress;
+        scrape.port = options.metricsPort;
+        scrape.threads = 1;
+        scrape.timeoutSeconds = options.timeoutSeconds;
+        scrape.requestDeadlineSeconds = options.requestDeadlineSeconds;
+        scrape.bodyLimit = 4096;
+        scrape.bodyBudget = 1024 * 1024;
+        scrape.connectionLimit = 64;
+        scrape.connectionsPerAddress = 16;
+        metricsDaemon.emplace(scrape, metricsPage(metrics, daemon), RequestLog::note);
+        metricsLine = QStringLiteral(" metrics http://%1:%2/metrics")
+                          .arg(shownHost(options.metricsAddress))
+                          .arg(metricsDaemon->port());
+    }
+
     RequestLog::writeLine(
-        stdout, QStringLiteral("selvane-server %1 listening on http://%2:%3/ database %4\n")
-                    .arg(QCoreApplication::applicationVersion(), host)
+        stdout, QStringLiteral("selvane-server %1 listening on http://%2:%3/ database %4%5\n")
+                    .arg(QCoreApplication::applicationVersion(), shownHost(options.address))
                     .arg(daemon.port())
-                    .arg(DatabaseAddress::shown(options.database))
+                    .arg(DatabaseAddress::shown(options.database), metricsLine)
                     .toLocal8Bit());
 
     const sigset_t set = stopSignals();

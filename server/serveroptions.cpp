@@ -29,6 +29,7 @@ const QString kCheckQueue = QStringLiteral("check-queue");
 const QString kTrustedProxy = QStringLiteral("trusted-proxy");
 const QString kMigrate = QStringLiteral("migrate");
 const QString kClientCpu = QStringLiteral("client-cpu");
+const QString kMetricsListen = QStringLiteral("metrics-listen");
 
 UsageError badValue(const QString& option, const QString& value, const QString& expected)
 {
@@ -36,7 +37,7 @@ UsageError badValue(const QString& option, const QString& value, const QString& 
                           .arg(option, value.isEmpty() ? "\"\"" : value, expected));
 }
 
-void readListen(const QString& text, ServerOptions& options)
+void readListen(const QString& option, const QString& text, QHostAddress& address, quint16& port)
 {
     // HOST:PORT, an IPv6 host in brackets.
     static const QRegularExpression form(
@@ -44,20 +45,20 @@ void readListen(const QString& text, ServerOptions& options)
     const QRegularExpressionMatch match = form.match(text);
     const QString expected = QStringLiteral("ADDRESS:PORT such as 127.0.0.1:8290 or [::1]:8290");
     if (!match.hasMatch())
-        throw badValue(kListen, text, expected);
+        throw badValue(option, text, expected);
     QString host = match.captured(1);
     if (host.startsWith(QLatin1Char('[')))
         host = host.mid(1, host.size() - 2);
-    const uint port = match.captured(2).toUInt();
-    QHostAddress address;
+    const uint number = match.captured(2).toUInt();
+    QHostAddress parsed;
     if (host == QLatin1String("localhost"))
-        address = QHostAddress::LocalHost;
-    else if (!address.setAddress(host))
-        throw badValue(kListen, text, expected);
-    if (port > 65535)
-        throw badValue(kListen, text, QStringLiteral("a port from 0 to 65535"));
-    options.address = address;
-    options.port = quint16(port);
+        parsed = QHostAddress::LocalHost;
+    else if (!parsed.setAddress(host))
+        throw badValue(option, text, expected);
+    if (number > 65535)
+        throw badValue(option, text, QStringLiteral("a port from 0 to 65535"));
+    address = parsed;
+    port = quint16(number);
 }
 
 void readPeriods(const QString& text, ServerOptions& options)
@@ -184,6 +185,12 @@ void describe(QCommandLineParser& parser)
                         "are answered 503 until its share has come back. 0: no limit, for a "
                         "server that sees only its balancer's address (default: 3)."),
          QStringLiteral("SECONDS"), QStringLiteral("3")},
+        {kMetricsListen,
+         QStringLiteral("Address and port where Prometheus reads the server's metrics, as GET "
+                        "/metrics in its text format (default: off). Keep it on loopback or a "
+                        "private network: the exchange's port never serves it. Port 0 picks a "
+                        "free one, named in the address line printed at start."),
+         QStringLiteral("ADDRESS:PORT")},
     });
 }
 
@@ -199,7 +206,11 @@ ServerOptions read(QCommandLineParser& parser, const QStringList& arguments)
         throw UsageError(QStringLiteral("unexpected argument %1 (see --help)")
                              .arg(parser.positionalArguments().constFirst()));
     ServerOptions options;
-    readListen(parser.value(kListen), options);
+    readListen(kListen, parser.value(kListen), options.address, options.port);
+    options.metrics = parser.isSet(kMetricsListen);
+    if (options.metrics)
+        readListen(kMetricsListen, parser.value(kMetricsListen), options.metricsAddress,
+                   options.metricsPort);
     // The environment keeps a password out of the process list.
     const QString fromEnvironment = qEnvironmentVariable("SELVANE_DATABASE_URL");
     options.database = parser.isSet(kDatabase)     ? parser.value(kDatabase)

@@ -35,6 +35,10 @@ struct ServerOptions
     unsigned checkThreads = 1;
     unsigned checkQueue = 256;
     QList<QHostAddress> trustedProxies;
+    // Where Prometheus reads the metrics (GET /metrics); off when not given.
+    bool metrics = false;
+    QHostAddress metricsAddress = QHostAddress::LocalHost;
+    quint16 metricsPort = 0;
     // Create or migrate the schema, then exit.
     bool migrate = false;
     // Processor seconds per minute a client address may take; 0: no limit.

@@ -19,7 +19,11 @@ class StorePerThread
 {
 public:
     using Factory = std::function<std::unique_ptr<AccountStore>()>;
-    explicit StorePerThread(Factory factory) : m_factory(std::move(factory)) {}
+    explicit StorePerThread(Factory factory, DatabaseMetrics* metrics = nullptr)
+        : m_factory(std::move(factory))
+    {
+        m_watch->metrics = metrics;
+    }
 
     AccountStore& local()
     {

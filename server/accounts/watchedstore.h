@@ -5,6 +5,7 @@
 
 #include "server/accounts/accountstore.h"
 #include "server/accounts/databaseunavailable.h"
+#include "server/metrics/servermetrics.h"
 
 #include <chrono>
 #include <memory>
@@ -26,6 +27,8 @@ struct DatabaseWatch
     std::mutex mutex;
     Side reads;
     Side writes;
+    // Told of every call's time and failure, when the server keeps metrics.
+    DatabaseMetrics* metrics = nullptr;
 };
 
 // A store that waits for an unavailable database one call at a time: while
@@ -74,13 +77,18 @@ private:
     std::invoke_result_t<Call> watched(DatabaseWatch::Side DatabaseWatch::*which, Call call)
     {
         DatabaseWatch::Side& side = (*m_watch).*which;
+        const auto metricsSide = which == &DatabaseWatch::reads ? DatabaseMetrics::Side::Reads
+                                                                : DatabaseMetrics::Side::Writes;
+        using Result = DatabaseMetrics::Result;
         bool retrying = false;
         {
             std::lock_guard lock(m_watch->mutex);
             if (side.unavailable) {
-                if (side.retrying || std::chrono::steady_clock::now() - side.failedAt < kQuiet)
+                if (side.retrying || std::chrono::steady_clock::now() - side.failedAt < kQuiet) {
+                    count(metricsSide, Result::NotTried, {});
                     throw DatabaseUnavailable(
                         QStringLiteral("database unavailable: not tried again so soon"));
+                }
                 side.retrying = retrying = true;
             }
         }
@@ -88,17 +96,27 @@ private:
         try {
             auto result = call();
             settle(side, retrying, false);
+            count(metricsSide, Result::Answered, std::chrono::steady_clock::now() - start);
             return result;
         } catch (const DatabaseUnavailable&) {
             // One refused at once (a database that is down) costs the
             // others nothing to find out again.
-            settle(side, retrying, std::chrono::steady_clock::now() - start >= kQuiet);
+            const auto took = std::chrono::steady_clock::now() - start;
+            settle(side, retrying, took >= kQuiet);
+            count(metricsSide, Result::Unavailable, took);
             throw;
         } catch (...) {
             // Any other failure was an answer of the database's.
             settle(side, retrying, false);
+            count(metricsSide, Result::Failed, std::chrono::steady_clock::now() - start);
             throw;
         }
+    }
+    void count(DatabaseMetrics::Side side, DatabaseMetrics::Result result,
+               std::chrono::steady_clock::duration took)
+    {
+        if (m_watch->metrics)
+            m_watch->metrics->call(side, result, took);
     }
     void settle(DatabaseWatch::Side& side, bool retrying, bool unavailable)
     {

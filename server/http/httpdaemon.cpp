@@ -282,3 +282,8 @@ quint16 HttpDaemon::port() const
     const MHD_DaemonInfo* info = MHD_get_daemon_info(m_daemon, MHD_DAEMON_INFO_BIND_PORT);
     return info ? info->port : 0;
 }
+
+std::size_t HttpDaemon::bodyBytes() const
+{
+    return m_limits->bodyBytes();
+}

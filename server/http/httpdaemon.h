@@ -93,6 +93,8 @@ public:
     // connection closed), at most until the deadline: before the destructor,
     // answers given just now would otherwise be cut off. False at the deadline.
     bool finishAnswers(std::chrono::steady_clock::time_point deadline) const;
+    // Bytes of request bodies received and not yet answered, at the moment.
+    std::size_t bodyBytes() const;
 
 private:
     friend struct HttpDaemonCallbacks;

@@ -49,6 +49,12 @@ bool PeerLimits::takeBody(const QByteArray& address, bool exempt, std::size_t by
     return true;
 }
 
+std::size_t PeerLimits::bodyBytes()
+{
+    std::lock_guard lock(m_mutex);
+    return m_bodyBytes;
+}
+
 void PeerLimits::giveBody(const QByteArray& address, bool exempt, std::size_t bytes)
 {
     std::lock_guard lock(m_mutex);

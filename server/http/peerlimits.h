@@ -28,6 +28,8 @@ public:
     void giveBody(const QByteArray& address, bool exempt, std::size_t bytes);
 
     unsigned connectionsPerAddress() const { return m_connectionsPerAddress; }
+    // The body bytes held at the moment, by all addresses together.
+    std::size_t bodyBytes();
 
 private:
     struct Held

@@ -3,10 +3,12 @@
 
 #include "server/service/requestrouter.h"
 
+#include "server/metrics/servermetrics.h"
 #include "server/service/clientbudget.h"
 #include "server/service/exchangeservice.h"
 #include "server/service/requestlog.h"
 #include "server/service/workerpool.h"
+#include "wire/wiretypes.h"
 
 #include <exception>
 #include <memory>
@@ -30,14 +32,56 @@ Reply refusalReply(Refusal refusal, bool check)
     return ExchangeService::serverStopping();
 }
 
+// By the path alone, compared with the fixed set: a label never holds what
+// the client sent.
+ServerMetrics::Script scriptOf(const QByteArray& path)
+{
+    using Script = ServerMetrics::Script;
+    if (path == Wire::kAccountPath)
+        return Script::Account;
+    if (path == Wire::kCheckPath)
+        return Script::Check;
+    if (path == Wire::kMarkPath)
+        return Script::Mark;
+    if (path == Wire::kForecastPath)
+        return Script::Forecast;
+    if (path == Wire::kProductPagePath)
+        return Script::Product;
+    if (path == kHealthPath)
+        return Script::Health;
+    return Script::Other;
+}
+
+// The log's outcome says what the status alone does not: most refusals of
+// the exchange go out as 200 with an error page, and a health check's 503
+// means the database, not the load.
+ServerMetrics::Outcome outcomeOf(const Reply& reply)
+{
+    using Outcome = ServerMetrics::Outcome;
+    if (reply.outcome.startsWith("health:"))
+        return reply.status == 200 ? Outcome::Ok : Outcome::Error;
+    if (reply.status == 503)
+        return Outcome::Busy;
+    if (reply.outcome.startsWith("refused"))
+        return Outcome::Refused;
+    if (reply.outcome.startsWith("failed") || reply.status >= 500)
+        return Outcome::Error;
+    return Outcome::Ok;
+}
+
 } // namespace
 
 void RequestRouter::operator()(HttpRequest request, HttpResponder respond) const
 {
     const auto shared = std::make_shared<const HttpRequest>(std::move(request));
-    const auto send = [respond, shared](const Reply& reply) {
+    ServerMetrics* const metrics = m_metrics;
+    const auto send = [respond, shared, metrics](const Reply& reply) {
         const HttpResponse response{reply.status, reply.page, reply.contentType};
         RequestLog::request(*shared, response, reply);
+        if (metrics) {
+            metrics->answered(scriptOf(shared->path), outcomeOf(reply),
+                              std::chrono::steady_clock::now() - shared->started);
+        }
         respond(response);
     };
     const HttpRequest& r = *shared;

@@ -3,6 +3,7 @@
 
 #include "server/service/workerpool.h"
 
+#include "server/metrics/servermetrics.h"
 #include "server/service/clientbudget.h"
 
 #include <algorithm>
@@ -23,13 +24,14 @@ double threadCpuSeconds()
 
 } // namespace
 
-WorkerPool::WorkerPool(unsigned threads, std::size_t queueLimit, ClientBudget& budget)
+WorkerPool::WorkerPool(unsigned threads, std::size_t queueLimit, ClientBudget& budget,
+                       QueueMetrics* metrics)
     : m_queueLimit(std::max<std::size_t>(1, queueLimit)),
       // Costly jobs are the processor's work: one thread, or processor, stays for the rest.
       m_costlyLimit(std::max(
           1u,
           std::min(std::max(1u, threads), std::max(1u, std::thread::hardware_concurrency())) - 1)),
-      m_budget(budget)
+      m_budget(budget), m_metrics(metrics)
 {
     for (unsigned i = 0; i < std::max(1u, threads); ++i)
         m_threads.emplace_back([this] { run(); });
@@ -59,8 +61,11 @@ void WorkerPool::post(PoolJob job)
                 queue = m_queues.try_emplace(job.client).first;
                 m_turns.push_back(job.client);
             }
+            job.queued = Clock::now();
             queue->second.push_back(std::move(job));
             ++m_waiting;
+            if (m_metrics)
+                m_metrics->waiting(m_waiting);
         }
     }
     if (refusal)
@@ -82,6 +87,8 @@ bool WorkerPool::stop(Clock::time_point deadline)
         m_queues.clear();
         m_turns.clear();
         m_waiting = 0;
+        if (m_metrics)
+            m_metrics->waiting(0);
     }
     m_wake.notify_all();
     for (PoolJob& job : unstarted)
@@ -120,6 +127,10 @@ bool WorkerPool::takeNext(PoolJob& job)
     job.costly = chosenCostly;
     queue->second.pop_front();
     --m_waiting;
+    if (m_metrics) {
+        m_metrics->waiting(m_waiting);
+        m_metrics->waited(Clock::now() - job.queued);
+    }
     // Among equals the clients take turns: one served goes to the back.
     const QByteArray client = *chosen;
     m_turns.erase(chosen);

@@ -15,6 +15,7 @@
 #include <vector>
 
 class ClientBudget;
+class QueueMetrics;
 
 // Why a job was answered without being run.
 enum class Refusal
@@ -38,6 +39,8 @@ struct PoolJob
     // Must not throw.
     std::function<void(Refusal)> refuse;
     std::function<void(const char* what)> fail;
+    // Set by post: when the job joined the queue.
+    std::chrono::steady_clock::time_point queued;
 };
 
 // A fixed set of threads for work too slow for, or waiting too long for,
@@ -53,7 +56,9 @@ class WorkerPool
 public:
     using Clock = std::chrono::steady_clock;
 
-    WorkerPool(unsigned threads, std::size_t queueLimit, ClientBudget& budget);
+    // metrics, when given, hears of the queue's length and of each job's wait.
+    WorkerPool(unsigned threads, std::size_t queueLimit, ClientBudget& budget,
+               QueueMetrics* metrics = nullptr);
     ~WorkerPool();
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
@@ -74,6 +79,7 @@ private:
     const std::size_t m_queueLimit;
     const unsigned m_costlyLimit;
     ClientBudget& m_budget;
+    QueueMetrics* const m_metrics;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::condition_variable m_idle;

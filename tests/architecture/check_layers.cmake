@@ -31,12 +31,13 @@ set(LAYERS
   "sqlite                    base"
   "encoding"
   "base"
-  "server                    server/service server/accounts server/accounts/sqlite server/accounts/postgres server/http wire theory encoding base"
-  "server/service            server/accounts server/http wire theory encoding base"
+  "server                    server/service server/accounts server/accounts/sqlite server/accounts/postgres server/http server/metrics wire theory encoding base"
+  "server/service            server/accounts server/http server/metrics wire theory encoding base"
   "server/accounts/sqlite    server/accounts sqlite wire encoding base"
   "server/accounts/postgres  server/accounts wire encoding base"
-  "server/accounts           wire theory encoding base"
-  "server/http               base")
+  "server/accounts           server/metrics wire theory encoding base"
+  "server/http               base"
+  "server/metrics            base")
 
 if(NOT ROOT OR NOT IS_DIRECTORY "${ROOT}")
   message(FATAL_ERROR "Give the repository root: cmake -DROOT=<folder> -P ${CMAKE_CURRENT_LIST_FILE}")

@@ -70,7 +70,8 @@ set(selvane-server_files
 # A library each program links, named by dpkg-shlibdeps, and what it adds itself.
 set(selvane_depends "libqt6widgets6" "libqt6svg6" "libsqlite3-0" "qt6-qpa-plugins"
     "qt6-translations-l10n")
-set(selvane-server_depends "libqt6core6" "libmicrohttpd12" "libsqlite3-0")
+set(selvane-server_depends "libqt6core6" "libmicrohttpd12" "libsqlite3-0"
+    "libprometheus-cpp-core1.0")
 set(selvane-server_scripts postinst prerm postrm)
 
 foreach(package IN LISTS PACKAGES)

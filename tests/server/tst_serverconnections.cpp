@@ -163,7 +163,7 @@ private slots:
         const Run run = runServer({QStringLiteral("--help")});
         QCOMPARE(run.exitCode, 0);
         for (const char* option : {"--listen", "--database", "--periods", "--published-version",
-                                   "--threads", "--timeout", "--version"})
+                                   "--threads", "--timeout", "--metrics-listen", "--version"})
             QVERIFY2(run.out.contains(QLatin1String(option)), option);
         QCOMPARE(runServer({QStringLiteral("--version")}).out.trimmed(),
                  QStringLiteral("selvane-server " SELVANE_VERSION_TEXT));
@@ -176,6 +176,10 @@ private slots:
         QTest::newRow("listen without port") << QStringList{"--listen", "127.0.0.1"} << "--listen";
         QTest::newRow("listen on a name") << QStringList{"--listen", "example:80"} << "--listen";
         QTest::newRow("port too large") << QStringList{"--listen", "127.0.0.1:70000"} << "--listen";
+        QTest::newRow("metrics address without port")
+            << QStringList{"--metrics-listen", "127.0.0.1"} << "--metrics-listen";
+        QTest::newRow("metrics port too large")
+            << QStringList{"--metrics-listen", "127.0.0.1:70000"} << "--metrics-listen";
         QTest::newRow("periods reversed") << QStringList{"--periods", "40-20"} << "--periods";
         QTest::newRow("periods below 2 days") << QStringList{"--periods", "1-40"} << "--periods";
         QTest::newRow("version of three parts")

@@ -83,6 +83,9 @@ bool ServerProcess::start(const QStringList& extraArguments)
         return false;
     }
     m_port = quint16(match.captured(1).toUInt());
+    static const QRegularExpression metrics(
+        QStringLiteral(" metrics http://127\\.0\\.0\\.1:(\\d+)/metrics"));
+    m_metricsPort = quint16(metrics.match(QString::fromLocal8Bit(out)).captured(1).toUInt());
     return true;
 }
 

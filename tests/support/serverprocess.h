@@ -38,6 +38,8 @@ public:
     int exitStatus() const;
 
     quint16 port() const { return m_port; }
+    // The port of GET /metrics when --metrics-listen was given, else 0.
+    quint16 metricsPort() const { return m_metricsPort; }
     // "http://127.0.0.1:<port>", as the program's settings name a server.
     QString address() const;
     QString databasePath() const { return m_databasePath; }
@@ -50,6 +52,7 @@ private:
     QString m_databasePath;
     QProcess m_process;
     quint16 m_port = 0;
+    quint16 m_metricsPort = 0;
     QString m_error;
     QString m_log;
 };
