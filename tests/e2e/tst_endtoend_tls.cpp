@@ -7,6 +7,7 @@
 // does over plain HTTP, directly and through a real tinyproxy; a certificate
 // for another name, an expired one and a self-signed one are refused, each
 // with its own line for the user, and nothing reaches the server.
+#include "base/daytext.h"
 #include "exchange/exchangesession.h"
 #include "haproxy.h"
 #include "serverprocess.h"
@@ -14,8 +15,6 @@
 #include "testdb.h"
 #include "tinyproxy.h"
 #include "truecycle.h"
-
-#include "base/daytext.h"
 
 #include <QNetworkReply>
 #include <QProcess>
