@@ -96,9 +96,12 @@ private:
     // Runs openssl in the certificates' folder; empty when it succeeded.
     QString openssl(const QStringList& arguments);
     // A key and a certificate for the names, signed by the test's authority
-    // and valid for the days given (negative: ended before it began); the
-    // PEM file HAProxy loads.
-    QString signedCertificate(const QString& name, const QString& names, int days, int serial);
+    // and valid over the days given, counted from today; the PEM file
+    // HAProxy loads, or empty when openssl failed.
+    QString signedCertificate(const QString& name, const QString& names, int firstDay = -1,
+                              int lastDay = 2);
+    // The same signed by itself.
+    QString selfSignedCertificate(const QString& name, const QString& names);
     QString writePem(const QString& name, const QString& certificate, const QString& key);
     QString file(const QString& name) const { return m_dir.filePath(name); }
     QString serverRows(const QString& sql) const
@@ -140,31 +143,46 @@ QString TestEndToEndTls::writePem(const QString& name, const QString& certificat
     return out.fileName();
 }
 
-QString TestEndToEndTls::signedCertificate(const QString& name, const QString& names, int days,
-                                           int serial)
+QString TestEndToEndTls::signedCertificate(const QString& name, const QString& names, int firstDay,
+                                           int lastDay)
 {
     QFile extensions(file(name + QStringLiteral(".ext")));
     if (!extensions.open(QIODevice::WriteOnly))
         return {};
     extensions.write(names.toUtf8());
     extensions.close();
+    const auto day = [](int offset) {
+        return QDateTime::currentDateTimeUtc().addDays(offset).toString(
+            QStringLiteral("yyyyMMddHHmmss'Z'"));
+    };
     const QString key = name + QStringLiteral(".key");
     const QString request = name + QStringLiteral(".csr");
     const QString certificate = name + QStringLiteral(".crt");
-    const QString made =
-        openssl({"req", "-new", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes",
-                 "-keyout", key, "-out", request, "-subj", "/CN=" + name});
-    const QString signedBy =
-        made.isEmpty()
-            ? openssl({"x509", "-req", "-in", request, "-CA", "ca.crt", "-CAkey", "ca.key",
-                       "-set_serial", QString::number(serial), "-days", QString::number(days),
-                       "-extfile", extensions.fileName(), "-out", certificate})
-            : made;
-    if (!signedBy.isEmpty()) {
-        qWarning("%s", qPrintable(signedBy));
+    QString failed = openssl({"req", "-new", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256",
+                              "-nodes", "-keyout", key, "-out", request, "-subj", "/CN=" + name});
+    // openssl ca, unlike x509 -req, takes any dates, past and future alike.
+    if (failed.isEmpty())
+        failed = openssl({"ca", "-batch", "-config", "ca.cnf", "-in", request, "-out", certificate,
+                          "-notext", "-startdate", day(firstDay), "-enddate", day(lastDay),
+                          "-extfile", extensions.fileName()});
+    if (!failed.isEmpty()) {
+        qWarning("%s", qPrintable(failed));
         return {};
     }
     return writePem(name, certificate, key);
+}
+
+QString TestEndToEndTls::selfSignedCertificate(const QString& name, const QString& names)
+{
+    const QString failed =
+        openssl({"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes",
+                 "-keyout", name + ".key", "-out", name + ".crt", "-days", "2", "-subj",
+                 "/CN=" + name, "-addext", names.trimmed()});
+    if (!failed.isEmpty()) {
+        qWarning("%s", qPrintable(failed));
+        return {};
+    }
+    return writePem(name, name + ".crt", name + ".key");
 }
 
 void TestEndToEndTls::initTestCase()
@@ -190,7 +208,19 @@ void TestEndToEndTls::initTestCase()
                  "-keyout", "ca.key", "-out", "ca.crt", "-days", "2", "-subj",
                  "/CN=Selvane test authority"});
     QVERIFY2(authority.isEmpty(), qPrintable(authority));
-    m_trustedPem = signedCertificate(QStringLiteral("127.0.0.1"), kLocalNames, 2, 1);
+    QFile config(file(QStringLiteral("ca.cnf")));
+    QFile serial(file(QStringLiteral("serial")));
+    QVERIFY(config.open(QIODevice::WriteOnly) && serial.open(QIODevice::WriteOnly) &&
+            QFile(file(QStringLiteral("index.txt"))).open(QIODevice::WriteOnly));
+    config.write("[ca]\ndefault_ca = test\n"
+                 "[test]\ncertificate = ca.crt\nprivate_key = ca.key\ndatabase = index.txt\n"
+                 "serial = serial\nnew_certs_dir = .\ndefault_md = sha256\n"
+                 "unique_subject = no\npolicy = any\n"
+                 "[any]\ncommonName = supplied\n");
+    serial.write("01\n");
+    config.close();
+    serial.close();
+    m_trustedPem = signedCertificate(QStringLiteral("127.0.0.1"), kLocalNames);
     QVERIFY(!m_trustedPem.isEmpty());
 
     // Trusted by this process alone, as the system's store trusts a public
@@ -281,20 +311,18 @@ void TestEndToEndTls::refusedCertificate_data()
 {
     QTest::addColumn<QString>("pem");
     QTest::addColumn<QString>("line");
-    const QString other =
-        signedCertificate(QStringLiteral("selvane.example.org"),
-                          QStringLiteral("subjectAltName=DNS:selvane.example.org\n"), 2, 2);
-    const QString expired = signedCertificate(QStringLiteral("expired"), kLocalNames, -1, 3);
-    QString selfSigned;
-    const QString made =
-        openssl({"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes",
-                 "-keyout", "self.key", "-out", "self.crt", "-days", "2", "-subj", "/CN=127.0.0.1",
-                 "-addext", kLocalNames.trimmed()});
-    if (made.isEmpty())
-        selfSigned = writePem(QStringLiteral("self"), QStringLiteral("self.crt"),
-                              QStringLiteral("self.key"));
-    else
-        qWarning("%s", qPrintable(made));
+    const QString elsewhere = QStringLiteral("subjectAltName=DNS:selvane.example.org\n");
+    const QString other = signedCertificate(QStringLiteral("selvane.example.org"), elsewhere);
+    const QString expired = signedCertificate(QStringLiteral("expired"), kLocalNames, -30, -29);
+    const QString future = signedCertificate(QStringLiteral("future"), kLocalNames, 365, 366);
+    const QString selfSigned = selfSignedCertificate(QStringLiteral("127.0.0.1-self"), kLocalNames);
+    const QString selfElsewhere =
+        selfSignedCertificate(QStringLiteral("elsewhere-self"), elsewhere);
+    const QString untrusted =
+        "Сертификат сервера {server} не заверен доверенным центром сертификации "
+        "(самоподписанный или выдан неизвестным центром), соединение не установлено. Если "
+        "сервер ваш, установите сертификат его центра в хранилище сертификатов системы; "
+        "иначе сообщите об этом администратору сервера.";
 
     QTest::newRow("for another name")
         << other
@@ -305,12 +333,13 @@ void TestEndToEndTls::refusedCertificate_data()
                              << "Срок действия сертификата сервера {server} истек. Проверьте "
                                 "дату и время на компьютере; если они верны, сообщите об этом "
                                 "администратору сервера.";
-    QTest::newRow("self-signed")
-        << selfSigned
-        << "Сертификат сервера {server} не заверен доверенным центром сертификации "
-           "(самоподписанный или выдан неизвестным центром), соединение не установлено. Если "
-           "сервер ваш, установите сертификат его центра в хранилище сертификатов системы; "
-           "иначе сообщите об этом администратору сервера.";
+    QTest::newRow("not valid yet") << future
+                                   << "Срок действия сертификата сервера {server} еще не "
+                                      "начался. Проверьте дату и время на компьютере; если они "
+                                      "верны, сообщите об этом администратору сервера.";
+    QTest::newRow("self-signed") << selfSigned << untrusted;
+    // Whose name a certificate nobody vouches for carries is beside the point.
+    QTest::newRow("self-signed for another name") << selfElsewhere << untrusted;
 }
 
 void TestEndToEndTls::refusedCertificate()
