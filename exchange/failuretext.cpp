@@ -112,6 +112,34 @@ constexpr Row kTable[] = {
 #undef CHECK_PROXY
 #undef TRY_LATER
 
+// Under "Post failed with error #6" when the server's certificate was the
+// reason. Each says what to do; none offers to go on regardless.
+#define ASK_ADMIN "сообщите об этом администратору сервера"
+#define CHECK_CLOCK "Проверьте дату и время на компьютере; если они верны, " ASK_ADMIN "."
+const char* certificateLine(CertificateFault fault)
+{
+    switch (fault) {
+    case CertificateFault::OtherName:
+        return "Сертификат сервера {server} выдан на другое имя. Проверьте адрес сервера: в нем "
+               "должно стоять имя, на которое выдан сертификат; если адрес верен, " ASK_ADMIN ".";
+    case CertificateFault::Expired:
+        return "Срок действия сертификата сервера {server} истек. " CHECK_CLOCK;
+    case CertificateFault::NotYetValid:
+        return "Срок действия сертификата сервера {server} еще не начался. " CHECK_CLOCK;
+    case CertificateFault::Untrusted:
+        return "Сертификат сервера {server} не заверен доверенным центром сертификации "
+               "(самоподписанный или выдан неизвестным центром), соединение не установлено. "
+               "Если сервер ваш, установите сертификат его центра в хранилище сертификатов "
+               "системы; иначе " ASK_ADMIN ".";
+    case CertificateFault::None:
+    case CertificateFault::Other:
+        break;
+    }
+    return nullptr;
+}
+#undef ASK_ADMIN
+#undef CHECK_CLOCK
+
 const char* const kGeneral =
     "Не удалось получить ответ сервера {server}. Проверьте подключение к сети и повторите запрос.";
 
@@ -141,14 +169,14 @@ QString explain(const HttpOutcome& outcome)
     const bool viaProxy = !route.proxy.isEmpty();
     const Source source = outcome.errorCode != 0 ? Source::Transport : Source::Status;
     const int value = outcome.errorCode != 0 ? int(outcome.errorCode) : outcome.status;
-    const char* line = kGeneral;
+    const char* line = source == Source::Transport ? certificateLine(outcome.certificate) : nullptr;
     for (const Row& row : kTable) {
-        if (matches(row, source, value, viaProxy)) {
-            line = row.line;
+        if (line)
             break;
-        }
+        if (matches(row, source, value, viaProxy))
+            line = row.line;
     }
-    return QString::fromUtf8(line)
+    return QString::fromUtf8(line ? line : kGeneral)
         .replace(QLatin1String("{server}"), route.server)
         .replace(QLatin1String("{proxy}"), route.proxy)
         .replace(QLatin1String("{timeout}"), seconds(route.timeoutSeconds));

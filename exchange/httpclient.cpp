@@ -9,6 +9,9 @@
 
 #include <QNetworkProxy>
 #include <QNetworkReply>
+#if QT_CONFIG(ssl)
+#include <QSslError>
+#endif
 
 namespace {
 
@@ -40,6 +43,44 @@ bool failedBelowHttp(QNetworkReply::NetworkError error)
             error <= QNetworkReply::UnknownProxyError);
 }
 
+#if QT_CONFIG(ssl)
+CertificateFault faultOf(const QSslError& error)
+{
+    switch (error.error()) {
+    case QSslError::SelfSignedCertificate:
+    case QSslError::SelfSignedCertificateInChain:
+    case QSslError::UnableToGetLocalIssuerCertificate:
+    case QSslError::UnableToGetIssuerCertificate:
+    case QSslError::UnableToVerifyFirstCertificate:
+    case QSslError::CertificateUntrusted:
+        return CertificateFault::Untrusted;
+    case QSslError::CertificateExpired:
+        return CertificateFault::Expired;
+    case QSslError::CertificateNotYetValid:
+        return CertificateFault::NotYetValid;
+    case QSslError::HostNameMismatch:
+        return CertificateFault::OtherName;
+    default:
+        return CertificateFault::Other;
+    }
+}
+
+// The one fault the user is told of when there are several. A certificate
+// nobody vouches for says nothing trustworthy about its dates or names, so
+// that comes first; a name fits only a certificate still valid.
+CertificateFault certificateFault(const QList<QSslError>& errors)
+{
+    constexpr CertificateFault order[] = {CertificateFault::Untrusted, CertificateFault::Expired,
+                                          CertificateFault::NotYetValid,
+                                          CertificateFault::OtherName, CertificateFault::Other};
+    for (const CertificateFault fault : order)
+        for (const QSslError& error : errors)
+            if (faultOf(error) == fault)
+                return fault;
+    return CertificateFault::None;
+}
+#endif
+
 } // namespace
 
 HttpClient::HttpClient(std::chrono::milliseconds transferTimeout, QObject* parent)
@@ -68,7 +109,8 @@ QNetworkRequest HttpClient::prepare(const QUrl& url, const ProxySettings& proxy)
         throw AppError(QStringLiteral("HTTP component is busy\n") + FailureText::busy());
     const QNetworkProxy route = proxyFor(proxy);
     m_manager.setProxy(route);
-    m_route.server = url.host() + QLatin1Char(':') + QString::number(url.port(80));
+    const int defaultPort = url.scheme() == QLatin1String("https") ? 443 : 80;
+    m_route.server = url.host() + QLatin1Char(':') + QString::number(url.port(defaultPort));
     m_route.proxy = route.type() == QNetworkProxy::NoProxy
                         ? QString()
                         : route.hostName() + QLatin1Char(':') + QString::number(route.port());
@@ -102,8 +144,15 @@ void HttpClient::watch(QNetworkReply* reply)
     m_reply = reply;
     m_body.clear();
     m_tooLarge = false;
+    m_certificate = CertificateFault::None;
     m_deadline.start(m_timeout);
     connectGuarded(reply, &QNetworkReply::readyRead, this, &HttpClient::readSome);
+#if QT_CONFIG(ssl)
+    // Only noted: nothing here ignores the errors, so the request then fails.
+    connectGuarded(reply, &QNetworkReply::sslErrors, this, [this](const QList<QSslError>& errors) {
+        m_certificate = certificateFault(errors);
+    });
+#endif
     // Queued, so a reply that fails at once still reports through the event loop.
     connectGuarded(reply, &QNetworkReply::finished, this, &HttpClient::finish,
                    Qt::QueuedConnection);
@@ -137,6 +186,8 @@ void HttpClient::finish()
         outcome.errorCode = reply->error() == QNetworkReply::NoError
                                 ? quint16(QNetworkReply::UnknownNetworkError)
                                 : quint16(reply->error());
+        if (reply->error() == QNetworkReply::SslHandshakeFailedError)
+            outcome.certificate = m_certificate;
     } else {
         outcome.status = status.toInt();
         outcome.reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();

@@ -24,6 +24,18 @@ struct RequestRoute
     int timeoutSeconds = 0; // how long it was allowed to take
 };
 
+// What was wrong with the server's certificate when the secure connection
+// was refused for it; the user is told which, since each has its own remedy.
+enum class CertificateFault
+{
+    None,
+    OtherName, // issued for a name other than the one in the address
+    Expired,
+    NotYetValid, // mostly a clock set wrong on this computer
+    Untrusted,   // self-signed, or by an authority the system does not trust
+    Other,
+};
+
 // How one request ended. A transport failure (refused, reset, cut short,
 // timed out, too large) has no status line and a non-zero error code; any
 // answer with a status line has errorCode 0, whatever the status.
@@ -34,12 +46,16 @@ struct HttpOutcome
     QString reason;
     QByteArray body;
     RequestRoute route;
+    // Set when the failure is a refused secure connection.
+    CertificateFault certificate = CertificateFault::None;
 };
 
 // One asynchronous HTTP client: at most one request outstanding, the proxy
 // of the moment on every request, the browser-like headers the exchange
 // server has always seen, and a transfer time-out so a server that never
-// answers cannot keep the client busy for the rest of the run.
+// answers cannot keep the client busy for the rest of the run. An https
+// address is checked against the system's certificates, and a certificate
+// that does not pass ends the request: there is no way around it.
 class HttpClient : public QObject
 {
     Q_OBJECT
@@ -76,6 +92,7 @@ private:
     QByteArray m_body;
     RequestRoute m_route;
     bool m_tooLarge = false;
+    CertificateFault m_certificate = CertificateFault::None;
     std::chrono::milliseconds m_timeout;
     QTimer m_deadline; // the whole request, however slowly the bytes come
 };

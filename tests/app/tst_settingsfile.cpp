@@ -3,8 +3,8 @@
 
 #include "app/settings/settingsfile.h"
 #include "base/apperror.h"
-#include "filesizelimit.h"
 #include "encoding/cp1251.h"
+#include "filesizelimit.h"
 #include "ordinaryuser.h"
 #include "testfiles.h"
 
@@ -101,6 +101,8 @@ private slots:
     void writtenInPlace();
     void pathForExecutable_data();
     void pathForExecutable();
+    void addresses_data();
+    void addresses();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -419,6 +421,33 @@ void TstSettingsFile::pathForExecutable()
     QFETCH(QString, executable);
     QFETCH(QString, ini);
     QCOMPARE(SettingsFile::pathForExecutable(executable), ini);
+}
+
+void TstSettingsFile::addresses_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QString>("address");
+    QTest::newRow("missing") << QByteArray() << "http://127.0.0.1:8290";
+    QTest::newRow("bare host") << QByteArray(" selvane.example.org:8290 ")
+                               << "http://selvane.example.org:8290";
+    // A deployment behind HAProxy's TLS listener: the scheme stays as given.
+    QTest::newRow("https") << QByteArray("https://selvane.example.org/")
+                           << "https://selvane.example.org";
+    QTest::newRow("https in capitals")
+        << QByteArray("HTTPS://selvane.example.org:8443//") << "HTTPS://selvane.example.org:8443";
+}
+
+// Both addresses are read the same way.
+void TstSettingsFile::addresses()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(QString, address);
+    if (!value.isNull())
+        writeBytes(m_path, "[Settings]\r\nServerAddress=" + value +
+                               "\r\nProductSiteAddress=" + value + "\r\n");
+    const SettingsFile settings(m_path);
+    QCOMPARE(settings.serverAddress(), address);
+    QCOMPARE(settings.productSiteAddress(), address);
 }
 
 QTEST_GUILESS_MAIN(TstSettingsFile)

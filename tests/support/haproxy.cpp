@@ -22,7 +22,7 @@ QString HaProxy::program()
         {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin"), QStringLiteral("/sbin")});
 }
 
-bool HaProxy::start(const QList<quint16>& instancePorts)
+bool HaProxy::start(const QList<quint16>& instancePorts, const QString& tlsPem)
 {
     const QString executable = program();
     if (executable.isEmpty()) {
@@ -42,9 +42,17 @@ bool HaProxy::start(const QList<quint16>& instancePorts)
     config.remove(QRegularExpression(QStringLiteral("\\n\\s*server [^\\n]*")));
     for (const quint16 instance : instancePorts)
         config += QStringLiteral("    server s%1 127.0.0.1:%1\n").arg(instance);
+    const QRegularExpression tlsBind(QStringLiteral("bind :\\d+( ssl crt )\\S+"));
+    if (tlsPem.isEmpty())
+        config.remove(QRegularExpression(QStringLiteral("\\n\\s*bind :\\d+ ssl [^\\n]*")));
     for (int attempt = 0; attempt < 3; ++attempt) {
         m_port = LocalPorts::freePort();
+        m_tlsPort = 0;
+        for (int pick = 0; !tlsPem.isEmpty() && pick < 5 && (m_tlsPort == 0 || m_tlsPort == m_port);
+             ++pick)
+            m_tlsPort = LocalPorts::freePort();
         QString ours = config;
+        ours.replace(tlsBind, QStringLiteral("bind 127.0.0.1:%1\\1%2").arg(m_tlsPort).arg(tlsPem));
         ours.replace(QRegularExpression(QStringLiteral("bind :\\d+")),
                      QStringLiteral("bind 127.0.0.1:%1").arg(m_port));
         const QString path = m_dir.filePath(QStringLiteral("haproxy.cfg"));
@@ -61,7 +69,8 @@ bool HaProxy::start(const QList<quint16>& instancePorts)
             m_error = QStringLiteral("haproxy did not start: %1").arg(m_process.errorString());
             return false;
         }
-        if (LocalPorts::waitListening(m_process, m_port))
+        if (LocalPorts::waitListening(m_process, m_port) &&
+            (m_tlsPort == 0 || LocalPorts::waitListening(m_process, m_tlsPort)))
             return true;
         m_process.kill();
         m_process.waitForFinished(3000);
