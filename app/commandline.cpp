@@ -31,6 +31,15 @@ void connect(SqliteConnection& connection, const ProgramPaths& paths)
     connection.connect();
 }
 
+// The journal as the window opens it, with the tables it expects, for a
+// command that writes into it.
+void openForWriting(SqliteConnection& connection, StoreExecutor& store, const ProgramPaths& paths)
+{
+    connect(connection, paths);
+    store.open(paths.database());
+    Schema::createMissingTables(store);
+}
+
 QString native(const QString& path)
 {
     return QDir::toNativeSeparators(path);
@@ -191,10 +200,8 @@ int importJournal(const ProgramPaths& paths, const QString& file, QTextStream& o
         // Without bl.db there is no account to check the days against; none
         // is created here.
         SqliteConnection connection;
-        connect(connection, paths);
         StoreExecutor store;
-        store.open(paths.database());
-        Schema::createMissingTables(store);
+        openForWriting(connection, store, paths);
         const QString birthday = LocalStore::birthday(connection);
         if (birthday.isNull())
             throw AppError(
@@ -235,10 +242,8 @@ int restore(const ProgramPaths& paths, const QString& file, QTextStream& out, QT
     return attempt(err, [&] {
         // The journal restored into is the one the window opens; none is made here.
         SqliteConnection connection;
-        connect(connection, paths);
         StoreExecutor store;
-        store.open(paths.database());
-        Schema::createMissingTables(store);
+        openForWriting(connection, store, paths);
         const StoreContents contents = Backup::read(file);
         const QString account = Backup::accountChange(LocalStore::birthday(connection), contents);
         const QString safety =
